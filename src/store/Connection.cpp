@@ -3,11 +3,9 @@
 #include "store/StoreError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <sqlite3.h>
 
 namespace {
@@ -35,8 +33,6 @@ void upperFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 void lowerFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     caseFunction(ctx, argc, argv, false);
 }
-
-int connectionSerial = 0;
 
 } // namespace
 
@@ -88,31 +84,27 @@ void Connection::open() {
                          QStringLiteral("No se encuentra el fichero de datos %1.")
                              .arg(QDir::toNativeSeparators(file)));
 
-    const QString qtName = QStringLiteral("%1#%2").arg(m_name).arg(++connectionSerial);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            const QString text = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(qtName);
-            throw StoreError(StoreError::Database,
-                             QStringLiteral("No se puede abrir %1: %2").arg(file, text));
+    // Never created here: a company that is not there must not come back empty.
+    const QByteArray nombre = QFile::encodeName(file);
+    const int rc = sqlite3_open_v2(nombre.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3 *db = m_db;
+        m_db = nullptr;
+        try {
+            throwSqliteError(db, rc, QString());
+        } catch (const StoreError &e) {
+            sqlite3_close_v2(db);
+            throw StoreError::engine(e.cause(), QDir::toNativeSeparators(file) +
+                                                    QStringLiteral(": ") + e.detail());
         }
-        const QVariant h = db.driver()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-            m_db = *static_cast<sqlite3 *const *>(h.constData());
     }
-    if (!m_db) {
-        QSqlDatabase::removeDatabase(qtName);
-        throw StoreError(StoreError::Database,
-                         QStringLiteral("El controlador SQLite no está disponible."));
-    }
-    setProperty("qtConnection", qtName);
     registerFunctions(m_db);
     sqlite3_busy_timeout(m_db, 5000);
     try {
-        exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        // Readers and the writer do not block each other: another program can write while a
+        // window of this one holds a read open. The journal folds back into the database file
+        // when the last connection closes.
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         // A file that is not a database fails here rather than at the first table.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -138,14 +130,10 @@ void Connection::close() {
     Q_EMIT aboutToClose();
     m_cache.clear();
     m_tablasLeidas = false;
-    m_db = nullptr;
     m_txDepth = 0;
-    const QString qtName = property("qtConnection").toString();
-    {
-        QSqlDatabase db = QSqlDatabase::database(qtName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(qtName);
+    // Statements still held by cursors end with their cursors; the handle waits for them.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
     touchAll();
 }
 
@@ -222,6 +210,64 @@ void Connection::createDatabase(const QString &file, const QList<const TableDef 
     sqlite3_close(db);
 }
 
+void Connection::copyDatabase(const QString &from, const QString &to) {
+    const auto quitar = [&to] {
+        for (const char *resto : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(to + QString::fromLatin1(resto));
+    };
+    if (!QFileInfo(from).isFile())
+        throw StoreError(StoreError::NotFound,
+                         QStringLiteral("No se encuentra el fichero de datos %1.")
+                             .arg(QDir::toNativeSeparators(from)));
+    quitar();
+    sqlite3 *origen = nullptr;
+    sqlite3 *destino = nullptr;
+    const auto cerrar = [&] {
+        sqlite3_close_v2(origen);
+        sqlite3_close_v2(destino);
+        origen = destino = nullptr;
+    };
+    try {
+        int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &origen, SQLITE_OPEN_READONLY,
+                                 nullptr);
+        if (rc != SQLITE_OK)
+            throwSqliteError(origen, rc, QDir::toNativeSeparators(from));
+        sqlite3_busy_timeout(origen, 5000);
+        rc = sqlite3_open_v2(QFile::encodeName(to).constData(), &destino,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqliteError(destino, rc, QDir::toNativeSeparators(to));
+        Statement(destino, QStringLiteral("PRAGMA synchronous=FULL")).exec();
+        sqlite3_backup *copia = sqlite3_backup_init(destino, "main", origen, "main");
+        if (!copia)
+            throwSqliteError(destino, sqlite3_errcode(destino), QDir::toNativeSeparators(to));
+        do {
+            rc = sqlite3_backup_step(copia, -1);
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                sqlite3_sleep(50);
+        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+        sqlite3_backup_finish(copia);
+        if (rc != SQLITE_DONE)
+            throwSqliteError(destino, sqlite3_errcode(destino) ? sqlite3_errcode(destino) : rc,
+                             QDir::toNativeSeparators(from));
+        // A copy is a single file that can travel alone.
+        Statement(destino, QStringLiteral("PRAGMA journal_mode=DELETE")).exec();
+        Statement check(destino, QStringLiteral("PRAGMA quick_check"));
+        const QString resultado = check.step() ? check.column(0).toString() : QString();
+        check = Statement();
+        if (resultado != QLatin1String("ok"))
+            throw StoreError::engine(
+                QStringLiteral("La base de datos está dañada: restaure la última copia de "
+                               "seguridad."),
+                QDir::toNativeSeparators(from) + QStringLiteral(": ") + resultado);
+        cerrar();
+    } catch (...) {
+        cerrar();
+        quitar();
+        throw;
+    }
+}
+
 bool Connection::aliasExists(const QString &name) {
     return aliasTable().contains(name);
 }
@@ -241,7 +287,8 @@ QString Connection::aliasPath(const QString &name) {
 }
 
 bool Connection::engineAvailable(QString *version) {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+    // The calls the store relies on: the backup API, WAL and extended error codes.
+    if (sqlite3_libversion_number() < 3022000)
         return false;
     if (version)
         *version = QString::fromLatin1(sqlite3_libversion());

@@ -67,6 +67,11 @@ public:
     // Creates a database file with the given tables and indexes (the template, the work tables).
     static void createDatabase(const QString &file, const QList<const TableDef *> &tables);
     static QList<const TableDef *> companySchema();
+    // Copies the database `from` into the new file `to` through the engine's backup API, so that
+    // the copy is one consistent database even while another program writes to `from`. The copy
+    // keeps all its data in its one file and passes the engine's quick check; on any failure
+    // `to` is removed and StoreError is thrown. `to` is synced to disk before this returns.
+    static void copyDatabase(const QString &from, const QString &to);
 
     // Persistent names for a folder. The company alias exists for the "Tablas" folder.
     static bool aliasExists(const QString &name);

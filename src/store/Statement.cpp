@@ -5,11 +5,57 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <cerrno>
 #include <sqlite3.h>
+
+namespace {
+
+// The statement as a detail line: its beginning, on one line.
+QString statementText(const QString &sql) {
+    constexpr int kMaximo = 200;
+    const QString simple = sql.simplified();
+    return simple.size() <= kMaximo ? simple : simple.left(kMaximo) + QStringLiteral("…");
+}
+
+// What happened, in the words of a person who has to do something about it.
+QString causeOf(int primary, int systemErrno) {
+    // The system's own reason says more than "I/O error" (it is only meaningful after one).
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+        if (systemErrno == ENOSPC || systemErrno == EDQUOT)
+            primary = SQLITE_FULL;
+        else if (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS)
+            primary = SQLITE_READONLY;
+    }
+    switch (primary) {
+    case SQLITE_FULL:
+        return QStringLiteral("No queda espacio libre en el disco para guardar los datos.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("La base de datos está dañada: restaure la última copia de "
+                              "seguridad.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("La base de datos está bloqueada por otro programa. Espere un "
+                              "momento y vuelva a intentarlo.");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("No hay permiso para escribir en la base de datos.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("No se puede abrir el fichero de la base de datos.");
+    case SQLITE_IOERR:
+        return QStringLiteral("No se ha podido leer o escribir en el disco.");
+    default:
+        return QStringLiteral("Error de la base de datos.");
+    }
+}
+
+} // namespace
 
 void throwSqliteError(sqlite3 *db, int rc, const QString &context) {
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
-    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::number(rc);
+    const QString text =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw StoreError(StoreError::KeyViolation,
                          QStringLiteral("Violación de clave: ya existe un registro con ese valor "
@@ -18,10 +64,10 @@ void throwSqliteError(sqlite3 *db, int rc, const QString &context) {
     if (ext == SQLITE_CONSTRAINT_NOTNULL)
         throw StoreError(StoreError::RequiredField,
                          QStringLiteral("Falta un valor obligatorio (%1).").arg(text));
-    QString message = QStringLiteral("Error de la base de datos: %1").arg(text);
+    QString detail = text;
     if (!context.isEmpty())
-        message += QStringLiteral(" [%1]").arg(context);
-    throw StoreError(StoreError::Database, message);
+        detail += QStringLiteral(" [%1]").arg(statementText(context));
+    throw StoreError::engine(causeOf(ext & 0xff, db ? sqlite3_system_errno(db) : 0), detail);
 }
 
 Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql) {

@@ -27,3 +27,11 @@ static int codeFor(StoreError::Kind kind) {
 StoreError::StoreError(Kind kind, const QString &message, const QString &field)
     : m_kind(kind), m_code(codeFor(kind)), m_message(message), m_field(field),
       m_utf8(message.toUtf8()) {}
+
+StoreError StoreError::engine(const QString &cause, const QString &detail) {
+    StoreError e(Database,
+                 detail.isEmpty() ? cause : cause + QStringLiteral("\rDetalle: ") + detail);
+    e.m_cause = cause;
+    e.m_detail = detail;
+    return e;
+}

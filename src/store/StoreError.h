@@ -30,10 +30,16 @@ public:
     static constexpr int kState = 10245;
 
     StoreError(Kind kind, const QString &message, const QString &field = QString());
+    // An error of the database engine: `cause` says in words what happened (disk full, damaged,
+    // locked, no permission); `detail` carries the engine's own text and the statement.
+    static StoreError engine(const QString &cause, const QString &detail);
 
     Kind kind() const { return m_kind; }
     int code() const { return m_code; }
+    // What the user reads: the cause, then the detail on a line of its own when there is one.
     QString message() const { return m_message; }
+    QString cause() const { return m_cause.isEmpty() ? m_message : m_cause; }
+    QString detail() const { return m_detail; }
     QString field() const { return m_field; }
     // The name shown where the user is told which kind of error happened.
     QString className() const { return QStringLiteral("StoreError"); }
@@ -43,6 +49,8 @@ private:
     Kind m_kind;
     int m_code;
     QString m_message;
+    QString m_cause;
+    QString m_detail;
     QString m_field;
     QByteArray m_utf8;
 };

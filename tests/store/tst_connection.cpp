@@ -1,0 +1,171 @@
+#include "ProgramaTemporal.h"
+#include "store/Connection.h"
+#include "store/Statement.h"
+#include "store/StoreError.h"
+#include "store/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <sqlite3.h>
+
+namespace {
+
+// Another program writing one haul into the company's database, waiting for no lock.
+int escribirDesdeOtroPrograma(const QString &fichero, const QString &numero) {
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sqlite3,sys\n"
+                            "c=sqlite3.connect(sys.argv[1],timeout=0)\n"
+                            "c.execute(\"INSERT INTO portes (Numero, Fecha, Matricula, Facturado, "
+                            "Pagado, Reportado) VALUES (?, '2026-01-01', 'M', 'No', 'No', "
+                            "'No')\",(sys.argv[2],))\n"
+                            "c.commit()\n"),
+             fichero, numero});
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (p.exitCode() != 0)
+        qWarning().noquote() << p.readAllStandardError();
+    return p.exitCode();
+}
+
+QVariantMap porte(int i) {
+    return {{"Numero", QStringLiteral("%1/26").arg(i, 6, 10, QChar('0'))},
+            {"Fecha", QStringLiteral("2026-01-01")},
+            {"Matricula", QStringLiteral("M")},
+            {"Facturado", QStringLiteral("No")},
+            {"Pagado", QStringLiteral("No")},
+            {"Reportado", QStringLiteral("No")}};
+}
+
+QString fallo(const std::function<void()> &fn) {
+    try {
+        fn();
+    } catch (const StoreError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TstConnection : public QObject {
+    Q_OBJECT
+
+    ProgramaTemporal programa;
+
+private Q_SLOTS:
+    void anotherProgramWritesWhileATableReads() {
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            QSKIP("python3 is needed to play the other program");
+        Connection db(QStringLiteral("VIVOZED"));
+        db.setPath(programa.crearEmpresa(1, QStringLiteral("PRUEBAS")));
+        db.open();
+        for (int i = 1; i <= 300; ++i)
+            ProgramaTemporal::insertar(db, QStringLiteral("portes.DB"), porte(i));
+        // A window's table in the middle of its records keeps its read going.
+        Table portes(&db, QStringLiteral("portes.DB"));
+        portes.open();
+        portes.next();
+        QVERIFY(!portes.eof());
+
+        QCOMPARE(escribirDesdeOtroPrograma(db.databaseFile(), QStringLiteral("999999/26")), 0);
+
+        // The window still moves, and sees the new haul when it reads again.
+        portes.next();
+        portes.refresh();
+        QCOMPARE(portes.recordCount(), 301);
+        QVERIFY(portes.locate(QStringLiteral("Numero"), QStringLiteral("999999/26")));
+        // And this program can still write after the other one did.
+        ProgramaTemporal::insertar(db, QStringLiteral("portes.DB"), porte(999998));
+    }
+
+    // Errors of the engine name their cause first; the engine's text and the statement follow
+    // on a line of their own, the statement cut short.
+    void engineErrorsNameTheirCause() {
+        Connection db(QStringLiteral("CAUSAS"));
+        db.setPath(programa.crearEmpresa(2, QStringLiteral("CAUSAS"), false));
+        db.open();
+
+        db.exec(QStringLiteral("PRAGMA query_only=1"));
+        QString texto = fallo([&] { db.exec(QStringLiteral("DELETE FROM portes")); });
+        QVERIFY2(texto.startsWith(QStringLiteral(
+                     "No hay permiso para escribir en la base de datos.\rDetalle: ")),
+                 qPrintable(texto));
+        QVERIFY(texto.contains(QStringLiteral("[DELETE FROM portes]")));
+        db.exec(QStringLiteral("PRAGMA query_only=0"));
+
+        // The file may not grow: the disk is as good as full.
+        Statement paginas(db.handle(), QStringLiteral("PRAGMA page_count"));
+        QVERIFY(paginas.step());
+        db.exec(QStringLiteral("PRAGMA max_page_count=%1").arg(paginas.columnInt64(0)));
+        const QString largo(5000, QChar('x'));
+        texto = fallo([&] {
+            for (int i = 0; i < 50; ++i)
+                db.exec(QStringLiteral("INSERT INTO portes (Numero, Fecha, Matricula, Facturado, "
+                                       "Pagado, Reportado, Observaciones) VALUES ('%1', "
+                                       "'2026-01-01', 'M', 'No', 'No', 'No', '%2')")
+                            .arg(i)
+                            .arg(largo));
+        });
+        QVERIFY2(texto.startsWith(
+                     QStringLiteral("No queda espacio libre en el disco para guardar los datos.")),
+                 qPrintable(texto));
+        const QStringList lineas = texto.split(QChar('\r'));
+        QCOMPARE(lineas.size(), 2);
+        QVERIFY2(lineas[1].size() < 300, qPrintable(lineas[1]));
+    }
+
+    void aFileThatIsNotADatabaseIsCalledDamaged() {
+        const QString carpeta = programa.ruta(QStringLiteral("Emp3"));
+        QDir().mkpath(carpeta);
+        QFile f(QDir(carpeta).filePath(QStringLiteral("datos.db")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'z'));
+        f.close();
+        Connection db(QStringLiteral("DANADA"));
+        db.setPath(carpeta);
+        const QString texto = fallo([&] { db.open(); });
+        QVERIFY2(texto.startsWith(QStringLiteral("La base de datos está dañada")),
+                 qPrintable(texto));
+        QVERIFY(!db.isOpen());
+
+        // Nor can it be copied: the copy refuses and leaves nothing behind.
+        const QString destino = programa.ruta(QStringLiteral("copia.db"));
+        QVERIFY(!fallo([&] { Connection::copyDatabase(f.fileName(), destino); }).isEmpty());
+        QVERIFY(!QFile::exists(destino));
+    }
+
+    // A copy taken while the company is open holds what was stored, in one file that needs
+    // no journal beside it.
+    void copyHoldsEverythingInOneFile() {
+        Connection db(QStringLiteral("ORIGEN"));
+        db.setPath(programa.crearEmpresa(4, QStringLiteral("ORIGEN"), false));
+        db.open();
+        for (int i = 1; i <= 50; ++i)
+            ProgramaTemporal::insertar(db, QStringLiteral("portes.DB"), porte(i));
+        QVERIFY(QFile::exists(db.databaseFile() + QStringLiteral("-wal")));
+
+        const QString destino = programa.ruta(QStringLiteral("copia/datos.db"));
+        QDir().mkpath(programa.ruta(QStringLiteral("copia")));
+        Connection::copyDatabase(db.databaseFile(), destino);
+        QVERIFY(!QFile::exists(destino + QStringLiteral("-wal")));
+        QFile cabecera(destino);
+        QVERIFY(cabecera.open(QIODevice::ReadOnly));
+        const QByteArray h = cabecera.read(20);
+        QCOMPARE(int(h[18]), 1); // rollback journal: the file stands alone
+
+        Connection copia(QStringLiteral("COPIA"));
+        copia.setDatabaseFile(destino);
+        copia.open();
+        Statement n(copia.handle(), QStringLiteral("SELECT count(*) FROM portes"));
+        QVERIFY(n.step());
+        QCOMPARE(n.columnInt64(0), qint64(50));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstConnection)
+#include "tst_connection.moc"
