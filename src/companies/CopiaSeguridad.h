@@ -6,12 +6,17 @@
 #include <QTime>
 #include <functional>
 
-// A backup is a plain folder holding a copy of every file directly in a company folder, with the
-// backup log "CopiaSeguridad.log" that names the company, its folder, the moment and the user,
-// and the company's registry data, so that it can be restored where the registry lacks it.
+// A backup is a plain folder holding a copy of the company's database "datos.db" with the backup
+// log "CopiaSeguridad.log" that names the company, its folder, the moment and the user, and the
+// company's registry data, so that it can be restored where the registry lacks it. Those two
+// files are the only ones a backup or a restore writes, and they are replaced together or not
+// at all.
 namespace CopiaSeguridad {
 
 inline const QString kLog = QStringLiteral("CopiaSeguridad.log");
+inline const QString kBase = QStringLiteral("datos.db");
+// The journal of a copy in progress, inside the folder being written.
+inline const QString kPreparacion = QStringLiteral(".velmora-copia");
 
 // The open company as the backup reads it.
 struct Empresa {
@@ -25,6 +30,7 @@ struct Empresa {
 struct Datos {
     QString nombre;
     int id = 0;
+    bool conId = false; // the log names the company's code
     QString ruta;
     QDate fecha;
     QTime hora;
@@ -33,10 +39,31 @@ struct Datos {
     bool encontrada() const { return !nombre.isEmpty() || !ruta.isEmpty(); }
 };
 
-// A backup may not go into the company folder itself, the program folder, its "Tablas" folder
-// or the root of the file system.
+// A folder as the file system reaches it: links followed, "." and ".." resolved; for a folder
+// that does not exist yet, its nearest existing ancestor resolved and the rest appended. Empty
+// when a link on the way leads nowhere.
+QString resuelta(const QString &carpeta);
+
+// A backup may not go into the program folder, "Tablas", "TEMP", any company folder of the
+// registry or the open one, nor inside any of them; nor into "/", the home folder itself,
+// "/home", "/media", "/mnt" or "/tmp" themselves, nor into or inside a system folder. Folders
+// are compared resolved. False also when the registry cannot be read.
 bool destinoPermitido(const QString &destino, const QString &carpetaEmpresa,
                       const QString &carpetaPrograma);
+
+// The folder a backup of company `codigo` is restored into: the registry's folder of that code
+// (a relative one within the program folder), or the program folder's "Emp" + code when the
+// registry has no such record. Throws StoreError when the registry cannot be read.
+QString carpetaRestauracion(const QString &carpetaPrograma, int codigo);
+
+// Why a backup of company `codigo` kept in `carpetaCopia` cannot be restored into `destino`, in
+// words for the user; empty when it can. Refused: the program folder itself, "Tablas", "TEMP"
+// and inside them, "/", the home folder, "/home", "/media", "/mnt", "/tmp", the system folders
+// (and inside them, unless within the program folder or the home folder), the backup folder
+// itself, and the folder of another company (of the registry, or the open one) or inside it.
+// Throws StoreError when the registry cannot be read.
+QString motivoRestauracionRechazada(const QString &destino, const QString &carpetaCopia, int codigo,
+                                    const QString &carpetaPrograma, const Empresa &abierta);
 
 // Writes (updates in place) the log in the company folder, with the registry record of the
 // company's code when the registry has one. False when the log could not be written.
@@ -44,17 +71,36 @@ bool escribirLog(const Empresa &empresa, const QString &carpetaPrograma, const Q
 
 Datos leerLog(const QString &carpeta);
 
-// Copies every file directly in `desde` into `hasta` under the same name, each through a
-// temporary file renamed over the old one, so that a failed copy never leaves a file half
-// written. Told the name before each copy. False, with the file that failed, on the first error;
-// the files copied before stay.
+// Replaces "datos.db" and the log of the folder `hasta` with those of `desde`, all or nothing:
+// both are first prepared in the journal folder inside `hasta` (the database through the
+// store's consistent copy, which refuses a damaged one), a mark says they are complete, and
+// only then they are renamed over the old ones. An earlier interrupted copy in `hasta` is
+// finished or discarded first. Told the name before each file. False, with the file that
+// failed, when the old files are still there; no other file of either folder is touched.
 bool copiarFicheros(const QString &desde, const QString &hasta,
                     const std::function<void(const QString &fichero)> &antesDeCopiar,
                     QString *fallido = nullptr);
 
-// Adds to the registry the company the log of `carpetaCopia` names, when no record has its code;
-// a record that exists stays as it is. Throws StoreError.
+// Finishes the copy a kill or a crash interrupted in `carpeta`: one marked complete is carried
+// through, any other discarded, so that the folder holds either its old files or the new ones.
+// True when no journal is left. Call before the folder's database is opened or copied.
+bool recuperar(const QString &carpeta);
+
+// The moments of a copy at which tests may stop it, as a kill would.
+enum class Paso {
+    BasePreparada = 1,
+    LogPreparado,
+    Marcada,
+    BaseReemplazada,
+    LogReemplazado,
+};
+// Called at each of those moments (nullptr: nothing); a copy it throws out of stops there and
+// leaves its files as they are.
+void fijarCorte(std::function<void(Paso)> corte);
+
+// Adds to the registry the company the log of `carpetaCopia` names, with `carpetaEmpresa` as its
+// folder, when no record has its code; a record that exists stays as it is. Throws StoreError.
 void registrarEmpresa(const QString &carpetaPrograma, const QString &carpetaCopia,
-                      const QDate &hoy = QDate::currentDate());
+                      const QString &carpetaEmpresa, const QDate &hoy = QDate::currentDate());
 
 } // namespace CopiaSeguridad

@@ -32,10 +32,8 @@
 
 namespace {
 
-const QStringList kPatronesCopia = {"*.db",  "*.log", "*.val", "*.px",  "*.xg0",
-                                    "*.xg1", "*.xg2", "*.xg3", "*.xg4", "*.yg0",
-                                    "*.yg1", "*.yg2", "*.yg3", "*.yg4", "*.yg5"};
-const QStringList kPatronesRestaurar = {"*.db", "*.log"};
+// The files a backup or a restore replaces, the only ones either copies.
+const QStringList kFicheros = {CopiaSeguridad::kBase, CopiaSeguridad::kLog};
 
 AjustesEmpresa ajustes() {
     const ValoresPrincipales *v = ValoresPrincipales::instancia();
@@ -75,7 +73,7 @@ TFormCopiaSeguridad::TFormCopiaSeguridad(QWidget *parent) : QDialog(parent) {
         m_copia,
         QStringLiteral("Seleccione la unidad y la carpeta donde desee realizar la copia de "
                        "seguridad"),
-        kPatronesCopia, QStringLiteral("Estos ficheros serán reemplazados por los actuales ")));
+        kFicheros, QStringLiteral("Estos ficheros serán reemplazados por los actuales ")));
     auto *espacio = new QFormLayout;
     m_total = caja(copia, QStringLiteral("TxtTotal"));
     m_libre = caja(copia, QStringLiteral("TxtLibre"));
@@ -108,7 +106,7 @@ TFormCopiaSeguridad::TFormCopiaSeguridad(QWidget *parent) : QDialog(parent) {
         m_restaurar,
         QStringLiteral("Seleccione la unidad y la carpeta donde se encuentre la copia de "
                        "seguridad"),
-        kPatronesRestaurar, QString()));
+        kFicheros, QString()));
     auto *detalles = new QFormLayout;
     for (const auto &[nombre, etiqueta] :
          {std::pair{"TxtEmpresaRestaurar", "Empresa a restaurar:"},
@@ -208,7 +206,8 @@ void TFormCopiaSeguridad::leerFicheros(Lista &l) {
     l.ficheros->clear();
     const QString carpeta = carpetaSeleccionada(l);
     if (!carpeta.isEmpty())
-        l.ficheros->addItems(QDir(carpeta).entryList(l.patrones, QDir::Files, QDir::Name));
+        l.ficheros->addItems(
+            QDir(carpeta).entryList(l.patrones, QDir::Files | QDir::CaseSensitive, QDir::Name));
     l.numero->setText(QString::number(l.ficheros->count()));
 }
 
@@ -244,12 +243,19 @@ void TFormCopiaSeguridad::mostrarDetalles() {
     const QString carpeta = carpetaSeleccionada(m_restaurar);
     if (carpeta.isEmpty())
         return;
+    CopiaSeguridad::recuperar(carpeta);
     const CopiaSeguridad::Datos d = CopiaSeguridad::leerLog(carpeta);
     if (d.nombre.isEmpty() && d.id == 0)
         return;
     findChild<QLineEdit *>(QStringLiteral("TxtEmpresaRestaurar"))
         ->setText(QString::number(d.id) + QStringLiteral(" - ") + d.nombre);
-    findChild<QLineEdit *>(QStringLiteral("TxtRuta"))->setText(carpeta);
+    QString destino;
+    try {
+        destino = CopiaSeguridad::carpetaRestauracion(Programa::carpeta(), d.id);
+    } catch (const StoreError &) {
+        // Unknown until the registry can be read; restoring says why.
+    }
+    findChild<QLineEdit *>(QStringLiteral("TxtRuta"))->setText(destino);
     findChild<QLineEdit *>(QStringLiteral("TxtFechaCopia"))
         ->setText(d.fecha.toString(QStringLiteral("dd/MM/yyyy")));
     findChild<QLineEdit *>(QStringLiteral("TxtHoraCopia"))
@@ -286,26 +292,24 @@ void TFormCopiaSeguridad::hacerCopia() {
                             "seguridad."));
         return;
     }
+    // The folder that was judged, whatever its links lead to later.
+    const QString destino = CopiaSeguridad::resuelta(carpeta);
+    CopiaSeguridad::recuperar(destino);
     if (!ServicioMensajes::actual().mostrar(
             TipoMensaje::Informacion, QStringLiteral("Información"),
-            QStringLiteral("Se va a realizar una copia de seguridad de la empresa: \r\r") +
-                a.nombre + QStringLiteral(" [Ruta: ") + a.ruta +
-                QStringLiteral("]\r\rEn la ruta:\r\r") + carpeta +
-                QStringLiteral("\r\r\rATENCIÓN: recuerde que será eliminado el contenido de la "
-                               "carpeta ") +
-                carpeta + QStringLiteral("."),
-            Botones::AceptarCancelar))
+            preguntaCopia(a, carpeta, CopiaSeguridad::leerLog(destino)), Botones::AceptarCancelar))
         return;
     const bool progreso = a.progreso == 1;
     if (progreso)
         Progreso::mostrar(QStringLiteral("Realizando copia de seguridad, espere por favor..."));
-    CopiaSeguridad::escribirLog({a.codigo, a.nombre, a.ruta, a.usuario}, Programa::carpeta(),
-                                QDateTime::currentDateTime());
+    const bool conLog = CopiaSeguridad::escribirLog(
+        {a.codigo, a.nombre, a.ruta, a.usuario}, Programa::carpeta(), QDateTime::currentDateTime());
     cerrarAlmacen();
-    const bool ok = CopiaSeguridad::copiarFicheros(a.ruta, carpeta, [progreso](const QString &f) {
-        if (progreso)
-            Progreso::texto(QStringLiteral("Copiando fichero ") + f);
-    });
+    const bool ok =
+        conLog && CopiaSeguridad::copiarFicheros(a.ruta, destino, [progreso](const QString &f) {
+            if (progreso)
+                Progreso::texto(QStringLiteral("Copiando fichero ") + f);
+        });
     leerFicheros(m_copia);
     Progreso::cerrar();
     if (!ok) {
@@ -319,31 +323,60 @@ void TFormCopiaSeguridad::hacerCopia() {
                : QStringLiteral("La copia de seguridad se ha realizado con éxito."));
 }
 
+QString TFormCopiaSeguridad::preguntaCopia(const AjustesEmpresa &a, const QString &carpeta,
+                                           const CopiaSeguridad::Datos &previa) {
+    QString texto =
+        QStringLiteral("Se va a realizar una copia de seguridad de la empresa: \r\r") + a.nombre +
+        QStringLiteral(" [Ruta: ") + a.ruta + QStringLiteral("]\r\rEn la ruta:\r\r") + carpeta +
+        QStringLiteral("\r\r\rATENCIÓN: en la carpeta ") + carpeta +
+        QStringLiteral(" se reemplazarán los ficheros de la copia (datos.db y CopiaSeguridad.log) "
+                       "que ya existan; el resto de su contenido se conserva.");
+    const bool otra = previa.encontrada() && ((previa.conId && previa.id != a.codigo) ||
+                                              previa.nombre.trimmed() != a.nombre.trimmed());
+    if (otra)
+        texto += QStringLiteral("\rLa carpeta ya contiene una copia de seguridad de la empresa "
+                                "\"%1 - %2\", que será reemplazada.")
+                     .arg(previa.id)
+                     .arg(previa.nombre);
+    return texto;
+}
+
 void TFormCopiaSeguridad::restaurar() {
     cerrarAlmacen();
     const QString origen = carpetaSeleccionada(m_restaurar);
+    if (!origen.isEmpty())
+        CopiaSeguridad::recuperar(origen);
     const CopiaSeguridad::Datos d = CopiaSeguridad::leerLog(origen);
     if (origen.isEmpty() || !d.encontrada()) {
         msInfo(QStringLiteral("No se ha encontrado ninguna copia de seguridad en la ruta "
                               "especificada. Seleccione otra ruta."));
         return;
     }
-    // A log that names no folder gives the backup nowhere to go back to.
-    if (d.ruta.isEmpty()) {
-        msInfo(QStringLiteral("La copia de seguridad no indica la carpeta de la empresa. "
-                              "Seleccione otra ruta."));
-        return;
-    }
+    // The registry decides where the company lives; the folder the log names is only what it
+    // was when the backup was made.
+    const AjustesEmpresa a = ajustes();
+    QString destino;
+    QString motivo;
     try {
-        CopiaSeguridad::registrarEmpresa(Programa::carpeta(), origen);
+        destino = CopiaSeguridad::carpetaRestauracion(Programa::carpeta(), d.id);
+        motivo = CopiaSeguridad::motivoRestauracionRechazada(
+            destino, origen, d.id, Programa::carpeta(), {a.codigo, a.nombre, a.ruta, a.usuario});
     } catch (const StoreError &e) {
         msError(e.message());
+        return;
+    }
+    if (!motivo.isEmpty()) {
+        msAtencion(QStringLiteral("No se puede restaurar la copia de seguridad en la ruta ") +
+                   destino + QStringLiteral(": ") + motivo +
+                   QStringLiteral("\r\rRevise la carpeta de la empresa %1 en el registro de "
+                                  "empresas.")
+                       .arg(d.id));
         return;
     }
     if (!ServicioMensajes::actual().mostrar(
             TipoMensaje::Informacion, QStringLiteral("Información"),
             QStringLiteral("Se va a restaurar una copia de seguridad de la empresa: \r\r") +
-                d.nombre + QStringLiteral("\r\rEn la ruta:\r\r") + d.ruta +
+                d.nombre + QStringLiteral("\r\rEn la ruta:\r\r") + destino +
                 QStringLiteral("\r\rFecha realización: ") +
                 d.fecha.toString(QStringLiteral("dd/MM/yyyy")) +
                 QStringLiteral("\r  Hora realización: ") +
@@ -352,27 +385,41 @@ void TFormCopiaSeguridad::restaurar() {
                                "de esta empresa y reemplazados por la copia de seguridad."),
             Botones::AceptarCancelar))
         return;
-    if (QDir(d.ruta).exists()) {
+    bool creada = false;
+    if (QDir(destino).exists()) {
         if (!msOK(QStringLiteral("ATENCIÓN: se van a eliminar los datos de la carpeta:\r\r") +
-                  d.ruta + QStringLiteral("\r\r\r Continúe sólo si está seguro.")))
+                  destino + QStringLiteral("\r\r\r Continúe sólo si está seguro.")))
             return;
-    } else if (!QDir().mkpath(d.ruta)) {
+    } else if (!QDir().mkpath(destino)) {
         msError(QStringLiteral(
             "No se ha podido restaurar la copia correctamente. Inténtelo en otro momento."));
         return;
+    } else {
+        creada = true;
     }
-    const bool progreso = ajustes().progreso == 1;
+    const bool progreso = a.progreso == 1;
     if (progreso)
         Progreso::mostrar(QStringLiteral("Restaurando copia de seguridad, espere por favor..."));
-    const bool ok = CopiaSeguridad::copiarFicheros(origen, d.ruta, [progreso](const QString &f) {
+    const bool ok = CopiaSeguridad::copiarFicheros(origen, destino, [progreso](const QString &f) {
         if (progreso)
             Progreso::texto(QStringLiteral("Copiando fichero ") + f);
     });
     Progreso::cerrar();
-    seleccionarCarpetaRestaurar(d.ruta);
-    if (!ok)
+    if (!ok) {
+        if (creada)
+            QDir().rmdir(destino); // only when the failed copy left it empty
         msError(QStringLiteral(
             "No se ha podido restaurar la copia correctamente. Inténtelo en otro momento."));
+        return;
+    }
+    try {
+        CopiaSeguridad::registrarEmpresa(Programa::carpeta(), origen, destino);
+    } catch (const StoreError &e) {
+        seleccionarCarpetaRestaurar(destino);
+        msError(e.message());
+        return;
+    }
+    seleccionarCarpetaRestaurar(destino);
 }
 
 void TFormCopiaSeguridad::nuevaCarpeta() {

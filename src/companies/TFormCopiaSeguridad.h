@@ -1,7 +1,10 @@
 #pragma once
 
+#include "companies/CopiaSeguridad.h"
+
 #include <QDialog>
 
+struct AjustesEmpresa;
 class QComboBox;
 class QFileSystemModel;
 class QLabel;
@@ -9,8 +12,8 @@ class QLineEdit;
 class QListWidget;
 class QTreeView;
 
-// "Copia de seguridad...": copies the open company's folder into a folder the user picks, with
-// its backup log, and copies such a folder back over a company's folder.
+// "Copia de seguridad...": copies the open company's database, with its backup log, into a
+// folder the user picks, and copies such a backup back into its company's folder.
 class TFormCopiaSeguridad : public QDialog {
     Q_OBJECT
 public:
@@ -45,6 +48,9 @@ private:
     QString carpetaSeleccionada(const Lista &l) const;
     void mostrarDetalles();
     void cerrarAlmacen();
+    // The question before a backup into `carpeta`, which holds the backup `previa` (if any).
+    static QString preguntaCopia(const AjustesEmpresa &a, const QString &carpeta,
+                                 const CopiaSeguridad::Datos &previa);
 
     Lista m_copia;
     Lista m_restaurar;
