@@ -1,6 +1,7 @@
 #include "app/IniFile.h"
 
 #include "store/Dates.h"
+#include "store/Numeros.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <charconv>
-#include <cmath>
 
 QStringList IniFile::lines() const {
     QFile f(m_path);
@@ -123,21 +123,10 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 }
 
 bool IniFile::parseFloat(const QString &text, double *value) {
-    QString t = text.trimmed();
-    if (t.isEmpty())
+    const std::optional<double> d = Numeros::leer(text);
+    if (!d)
         return false;
-    if (t.contains(',')) {
-        // Spanish notation: "." groups thousands, "," marks the decimals.
-        if (t.lastIndexOf('.') > t.indexOf(','))
-            return false;
-        t.remove('.');
-        t.replace(',', '.');
-    }
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) // "nan" and "inf" are not amounts
-        return false;
-    *value = d;
+    *value = *d;
     return true;
 }
 

@@ -1,10 +1,11 @@
 #include "common/Formato.h"
 
+#include "store/Numeros.h"
+
 #include <QList>
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <system_error>
 
 namespace Formato {
 
@@ -238,69 +239,8 @@ double round2(double value) {
     return out;
 }
 
-namespace {
-
-// Thousands groups "1.234.567": the first of one to three digits without a leading zero, the
-// rest of exactly three.
-bool isGrouped(const QString &digits) {
-    const QStringList groups = digits.split(QLatin1Char('.'));
-    if (groups.first().isEmpty() || groups.first().size() > 3 ||
-        groups.first().startsWith(QLatin1Char('0')))
-        return false;
-    for (qsizetype i = 1; i < groups.size(); ++i)
-        if (groups[i].size() != 3)
-            return false;
-    return true;
-}
-
-} // namespace
-
 std::optional<double> parseNumber(const QString &text) {
-    QString t = text.trimmed();
-    bool negative = false;
-    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negative = t[0] == QLatin1Char('-');
-        t.remove(0, 1);
-    }
-    for (const QChar c : t) {
-        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (!digit && c != QLatin1Char('.') && c != QLatin1Char(','))
-            return std::nullopt;
-    }
-    if (t.count(QLatin1Char(',')) > 1)
-        return std::nullopt;
-
-    QString integer = t;
-    QString fraction;
-    const qsizetype comma = t.indexOf(QLatin1Char(','));
-    if (comma >= 0) {
-        integer = t.left(comma);
-        fraction = t.mid(comma + 1);
-        if (fraction.contains(QLatin1Char('.')))
-            return std::nullopt;
-    } else if (t.count(QLatin1Char('.')) == 1) {
-        const qsizetype point = t.indexOf(QLatin1Char('.'));
-        if (t.size() - point - 1 != 3 || !isGrouped(t)) {
-            integer = t.left(point);
-            fraction = t.mid(point + 1);
-        }
-    }
-    if (integer.contains(QLatin1Char('.'))) {
-        if (!isGrouped(integer))
-            return std::nullopt;
-        integer.remove(QLatin1Char('.'));
-    }
-    if (integer.isEmpty() && fraction.isEmpty())
-        return std::nullopt;
-
-    const std::string plain = (negative ? "-" : "") +
-                              (integer.isEmpty() ? std::string("0") : integer.toStdString()) + '.' +
-                              fraction.toStdString() + '0';
-    double out = 0.0;
-    const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), out);
-    if (res.ec != std::errc() || res.ptr != plain.data() + plain.size())
-        return std::nullopt;
-    return out;
+    return Numeros::leer(text);
 }
 
 } // namespace Formato

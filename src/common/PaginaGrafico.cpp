@@ -56,11 +56,10 @@ QDate aFecha(const QVariant &v) {
 double aNumero(const QVariant &v) {
     if (v.isNull() || !v.isValid())
         return 0;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (ok)
-        return d;
-    return Formato::parseNumber(v.toString()).value_or(0);
+    // QVariant would read a text the C way: "1.234" as a fraction, not as 1234.
+    if (v.typeId() == QMetaType::QString)
+        return Formato::parseNumber(v.toString()).value_or(0);
+    return v.toDouble();
 }
 
 QString html(const QStringList &lineas) {

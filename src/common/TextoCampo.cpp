@@ -4,6 +4,7 @@
 #include "store/Dates.h"
 
 #include <QDate>
+#include <QLocale>
 
 QString textoCampo(const QVariant &valor, FieldType tipo, const QString &formato) {
     if (!valor.isValid() || valor.isNull())
@@ -20,8 +21,15 @@ QString textoCampo(const QVariant &valor, FieldType tipo, const QString &formato
     case FieldType::AutoInc:
         if (!formato.isEmpty())
             return Formato::formatFloat(formato, valor.toDouble());
-        if (tipo == FieldType::Number || tipo == FieldType::Money)
-            return QString::number(valor.toDouble(), 'g', 15).replace('.', ',');
+        if (tipo == FieldType::Number || tipo == FieldType::Money) {
+            // The text goes back through the number reader when the box is stored, and that
+            // reader takes no exponent: very large or small values are written out in full.
+            const double d = valor.toDouble();
+            QString t = QString::number(d, 'g', 15);
+            if (t.contains(QLatin1Char('e')))
+                t = QString::number(d, 'f', QLocale::FloatingPointShortest);
+            return t.replace(QLatin1Char('.'), QLatin1Char(','));
+        }
         return valor.toString();
     default:
         return valor.toString();

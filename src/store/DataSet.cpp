@@ -2,6 +2,7 @@
 
 #include "store/Connection.h"
 #include "store/Dates.h"
+#include "store/Numeros.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
 
@@ -177,21 +178,19 @@ QVariant DataSet::toStored(const FieldInfo &field, const QVariant &value) {
     }
     default: {
         double d = 0;
-        bool ok = true;
         if (isText) {
-            QString t = text.trimmed();
-            if (t.isEmpty())
+            if (text.trimmed().isEmpty())
                 return QVariant();
-            if (t.contains(',')) {
-                t.remove('.');
-                t.replace(',', '.');
-            }
-            d = t.toDouble(&ok);
+            const std::optional<double> leido = Numeros::leer(text);
+            if (!leido)
+                break;
+            d = *leido;
         } else {
+            bool ok = false;
             d = value.toDouble(&ok);
+            if (!ok)
+                break;
         }
-        if (!ok)
-            break;
         if (field.type == FieldType::Number || field.type == FieldType::Money)
             return d;
         return qint64(qRound64(d));

@@ -1,6 +1,7 @@
 #include "store/FilterParser.h"
 
 #include "store/Dates.h"
+#include "store/Numeros.h"
 #include "store/StoreError.h"
 
 #include <QDate>
@@ -168,19 +169,13 @@ private:
                              name);
         }
         default: {
-            bool ok = false;
-            QString t = raw.trimmed();
-            if (t.contains(',')) {
-                t.remove('.');
-                t.replace(',', '.');
-            }
-            const double d = t.toDouble(&ok);
-            if (!ok)
+            const std::optional<double> d = Numeros::leer(raw);
+            if (!d)
                 throw StoreError(
                     StoreError::Filter,
                     QStringLiteral("'%1' no es un número válido para el campo %2.").arg(raw, name),
                     name);
-            return d;
+            return *d;
         }
         }
     }

@@ -1,8 +1,11 @@
 #include "app/IniFile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <cstring>
 
 class TstIniFile : public QObject {
     Q_OBJECT
@@ -37,13 +40,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<double>("esperado");
         QTest::newRow("decimal comma") << "166,386" << 166.386;
-        QTest::newRow("decimal point") << "166.386" << 166.386;
+        QTest::newRow("decimal point that cannot group") << "166.38" << 166.38;
+        QTest::newRow("point and three digits groups") << "166.386" << 166386.0;
         QTest::newRow("grouped") << "1.234,5" << 1234.5;
         QTest::newRow("integer") << "2" << 2.0;
         QTest::newRow("garbage gives the default") << "abc" << -1.0;
         QTest::newRow("empty gives the default") << "" << -1.0;
         QTest::newRow("point after comma gives the default") << "1,2.3" << -1.0;
         QTest::newRow("nan gives the default") << "nan" << -1.0;
+        QTest::newRow("exponent gives the default") << "1e5" << -1.0;
     }
 
     void readFloat() {
@@ -63,6 +68,8 @@ private Q_SLOTS:
         QTest::newRow("no grouping") << -1234567.25 << "-1234567,25";
         QTest::newRow("no exponent") << 0.0001 << "0,0001";
         QTest::newRow("shortest exact") << 0.1 + 0.2 << "0,30000000000000004";
+        QTest::newRow("three decimals are not groups") << 1.234 << "1,234";
+        QTest::newRow("large") << 1e21 << "1000000000000000000000";
     }
 
     void writeFloat() {
@@ -73,6 +80,26 @@ private Q_SLOTS:
         QCOMPARE(ini.readString(QStringLiteral("Empresa"), QStringLiteral("Cambio"), QString()),
                  texto);
         QCOMPARE(ini.readFloat(QStringLiteral("Empresa"), QStringLiteral("Cambio"), 0), valor);
+    }
+
+    // Whatever finite value the writer is given, its text reads back as that very value.
+    void floatTextReadsBack() {
+        QRandomGenerator rng(20050331);
+        for (int i = 0; i < 20000; ++i) {
+            double valor = 0;
+            if (i % 2) {
+                const quint64 bits = rng.generate64();
+                std::memcpy(&valor, &bits, sizeof valor);
+                if (!std::isfinite(valor))
+                    continue;
+            } else {
+                valor = double(qint64(rng.generate64() % 2000000000001) - 1000000000000) / 100;
+            }
+            const QString texto = IniFile::floatText(valor);
+            double leido = 0;
+            QVERIFY2(IniFile::parseFloat(texto, &leido), qPrintable(texto));
+            QVERIFY2(leido == valor, qPrintable(texto));
+        }
     }
 
     void readBool_data() {

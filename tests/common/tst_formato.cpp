@@ -1,4 +1,5 @@
 #include "common/Formato.h"
+#include "common/TextoCampo.h"
 
 #include <QtTest>
 #include <cmath>
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void round2();
     void parseNumber_data();
     void parseNumber();
+    void fieldTextReadsBack_data();
+    void fieldTextReadsBack();
 };
 
 void TstFormato::formatFloat_data() {
@@ -166,6 +169,33 @@ void TstFormato::parseNumber() {
     QCOMPARE(got.has_value(), valid);
     if (valid)
         QVERIFY2(*got == expected, qPrintable(QString::number(*got, 'g', 17)));
+}
+
+// A number field without a format shows a text that the number reader takes back when the box is
+// stored: never an exponent.
+void TstFormato::fieldTextReadsBack_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("exact");
+
+    QTest::newRow("plain") << 1234.5 << "1234,5" << true;
+    QTest::newRow("fifteen digits hide the noise") << 0.1 + 0.2 << "0,3" << false;
+    QTest::newRow("large") << 1e20 << "100000000000000000000" << true;
+    QTest::newRow("small negative") << -0.00001 << "-0,00001" << true;
+    QTest::newRow("noise left by a difference")
+        << 0.1 + 0.2 - 0.3 << "0,00000000000000005551115123125783" << true;
+}
+
+void TstFormato::fieldTextReadsBack() {
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QFETCH(bool, exact);
+    const QString text = textoCampo(value, FieldType::Number);
+    QCOMPARE(text, expected);
+    const std::optional<double> read = Formato::parseNumber(text);
+    QVERIFY(read.has_value());
+    if (exact)
+        QVERIFY2(*read == value, qPrintable(QString::number(*read, 'g', 17)));
 }
 
 QTEST_GUILESS_MAIN(TstFormato)

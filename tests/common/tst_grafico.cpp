@@ -220,6 +220,27 @@ private Q_SLOTS:
         QCOMPARE(valores, (QList<qreal>{150, 0, 999, 200, 100}));
     }
 
+    // A series that gives texts reads them as typed numbers; what cannot be read counts as 0.
+    void textValuesReadAsTyped() {
+        const QHash<QString, QString> textos{
+            {QStringLiteral("000001/05"), QStringLiteral("1.234")},
+            {QStringLiteral("000002/05"), QStringLiteral("1.234,5")},
+            {QStringLiteral("000003/05"), QStringLiteral("12.5")},
+            {QStringLiteral("000004/05"), QStringLiteral("1,234.5")},
+            {QStringLiteral("000005/05"), QStringLiteral("abc")}};
+        PaginaGrafico p;
+        p.setDatos(tabla.get());
+        p.setCampoCategoria(QStringLiteral("Numero"));
+        p.agregarSerie(QStringLiteral("Importe"), [&textos](const DataSet &d) {
+            return QVariant(textos.value(d.value(QStringLiteral("Numero")).toString()));
+        });
+        p.actualizar();
+        QList<qreal> valores;
+        for (const QPointF &q : p.puntos(0))
+            valores << q.y();
+        QCOMPARE(valores, (QList<qreal>{1234, 1234.5, 12.5, 0, 0}));
+    }
+
     void unknownFieldReported() {
         QVERIFY(tabla->locate(QStringLiteral("Numero"), QStringLiteral("000002/05")));
         const qint64 actual = tabla->rowId();

@@ -30,21 +30,24 @@ private Q_SLOTS:
         db.setPath(programa.crearEmpresa(1, QStringLiteral("PRUEBAS")));
         db.open();
         auto porte = [this](const char *num, QDate fecha, const char *mat, const QString &cliente,
-                            const QString &pagado, const QString &facturado) {
+                            const QString &pagado, const QString &facturado, QVariant precio) {
             ProgramaTemporal::insertar(db, QStringLiteral("portes.DB"),
                                        {{"Numero", num},
                                         {"Fecha", fecha},
                                         {"Matricula", mat},
                                         {"Transportista", cliente},
+                                        {"Precio", precio},
                                         {"Pagado", pagado},
                                         {"Facturado", facturado},
                                         {"Reportado", QStringLiteral("No")}});
         };
         const QString si = QStringLiteral("Sí"), no = QStringLiteral("No");
-        porte("000001/05", QDate(2005, 1, 1), "4321KLM", QStringLiteral("O'NEILL"), no, si);
-        porte("000002/05", QDate(2005, 3, 31), "4321KLM", QStringLiteral("SMITH AND SONS"), si, no);
-        porte("000003/05", QDate(2005, 4, 1), "1111AAA", QStringLiteral("O'NEILL"), no, no);
-        porte("000004/04", QDate(2004, 12, 31), "4321KLM", QStringLiteral("GARCÍA"), no, no);
+        porte("000001/05", QDate(2005, 1, 1), "4321KLM", QStringLiteral("O'NEILL"), no, si, 1.234);
+        porte("000002/05", QDate(2005, 3, 31), "4321KLM", QStringLiteral("SMITH AND SONS"), si, no,
+              1234.0);
+        porte("000003/05", QDate(2005, 4, 1), "1111AAA", QStringLiteral("O'NEILL"), no, no, 1234.5);
+        porte("000004/04", QDate(2004, 12, 31), "4321KLM", QStringLiteral("GARCÍA"), no, no,
+              QVariant());
         ProgramaTemporal::insertar(db, QStringLiteral("viaje.DB"),
                                    {{"NumViaje", "000001/05"}, {"Pagado", true}});
         ProgramaTemporal::insertar(db, QStringLiteral("viaje.DB"),
@@ -89,6 +92,14 @@ private Q_SLOTS:
             << QStringLiteral("viaje.DB") << "[Pagado] = 'True'" << QStringList{"000001/05"};
         QTest::newRow("logical False")
             << QStringLiteral("viaje.DB") << "Pagado = 'False'" << QStringList{"000002/05"};
+        QTest::newRow("number: point groups thousands")
+            << portes << "[Precio] = '1.234'" << QStringList{"000002/05"};
+        QTest::newRow("number: grouped with decimals")
+            << portes << "[Precio] = '1.234,5'" << QStringList{"000003/05"};
+        QTest::newRow("number: decimal comma")
+            << portes << "[Precio] = '1,234'" << QStringList{"000001/05"};
+        QTest::newRow("number: range of grouped values")
+            << portes << "[Precio] >= '1.000' AND [Precio] < '1.234,5'" << QStringList{"000002/05"};
         QTest::newRow("empty filter") << QStringLiteral("viaje.DB") << ""
                                       << QStringList{"000001/05", "000002/05", "000003/05"};
     }
@@ -120,6 +131,11 @@ private Q_SLOTS:
         QTest::newRow("bad number")
             << "[Facturado] = 'Sí' AND [Reportado] = 'No' AND [Precio] = 'x'"
             << "no es un número válido";
+        QTest::newRow("point after comma")
+            << "[Precio] = '1,234.5'"
+            << "'1,234.5' no es un número válido para el campo Precio.";
+        QTest::newRow("exponent") << "[Precio] >= '1e3'"
+                                  << "'1e3' no es un número válido para el campo Precio.";
     }
 
     void errors() {

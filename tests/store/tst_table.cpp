@@ -218,6 +218,60 @@ private Q_SLOTS:
         QCOMPARE(b->recordCount(), antes);
     }
 
+    // Text typed into a numeric field reads the Spanish way; what cannot be read is refused and
+    // leaves the field as it was. Integer fields round what they read.
+    void numericTextAsTyped_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("aceptado");
+        QTest::addColumn<double>("guardado");
+        QTest::newRow("point groups thousands") << "Anticipo"
+                                                << "1.234" << true << 1234.0;
+        QTest::newRow("grouped with decimals") << "Anticipo"
+                                               << "1.234,5" << true << 1234.5;
+        QTest::newRow("point that cannot group") << "Anticipo"
+                                                 << "12.5" << true << 12.5;
+        QTest::newRow("point after comma refused") << "Anticipo"
+                                                   << "1,234.5" << false << 7.0;
+        QTest::newRow("exponent refused") << "Anticipo"
+                                          << "1e5" << false << 7.0;
+        QTest::newRow("integer field groups") << "NumDias"
+                                              << "1.234" << true << 1234.0;
+        QTest::newRow("integer field rounds") << "NumDias"
+                                              << "2,5" << true << 3.0;
+        QTest::newRow("integer field refuses") << "NumDias"
+                                               << "1,234.5" << false << 7.0;
+    }
+    void numericTextAsTyped() {
+        QFETCH(QString, campo);
+        QFETCH(QString, texto);
+        QFETCH(bool, aceptado);
+        QFETCH(double, guardado);
+        const QString viaje = QStringLiteral("viaje.DB");
+        const QString numViaje = QStringLiteral("NumViaje");
+        Transaction tx(db);
+        QObject owner;
+        auto *t = new Table(&db, viaje, &owner);
+        t->open();
+        t->append();
+        t->setValue(numViaje, QStringLiteral("999999/99"));
+        t->setValue(campo, QStringLiteral("7"));
+        if (aceptado) {
+            t->setValue(campo, texto);
+        } else {
+            QString mensaje;
+            expectStoreError([&] { t->setValue(campo, texto); }, StoreError::InvalidValue, -1,
+                             &mensaje);
+            QVERIFY2(mensaje.contains(texto), qPrintable(mensaje));
+            QCOMPARE(t->value(campo).toDouble(), 7.0);
+        }
+        t->post();
+        auto *leido = new Table(&db, viaje, &owner);
+        leido->open();
+        QVERIFY(leido->locate(numViaje, QStringLiteral("999999/99")));
+        QCOMPARE(leido->value(campo).toDouble(), guardado);
+    }
+
     void deleteMovesToTheNextRecord() {
         QObject owner;
         Table *t = portes(&owner);
