@@ -8,6 +8,7 @@
 #include "app/TFormMenuPrincipal.h"
 #include "app/TformConexion.h"
 #include "common/MotorListado.h"
+#include "companies/CopiaSeguridad.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
 #include "store/TMDatos.h"
@@ -33,16 +34,27 @@ bool Arranque::iniciar() {
                                   "vuelva a intentarlo."));
         return false;
     }
+    // A backup or restore a kill interrupted in a company folder is finished or undone before
+    // the company's database opens.
+    Connection::setFolderRecovery(&CopiaSeguridad::recuperar);
     const QString alias = QStringLiteral("VIvozed");
     if (!Connection::aliasExists(alias))
         Connection::addAlias(alias, Programa::carpetaTablas());
 
     const QString titulo = Programa::titulo();
     m_bloqueo = std::make_unique<QLockFile>(Programa::ficheroBloqueo());
+    // Never stale by age: only the lock of a program that is gone is taken over.
     m_bloqueo->setStaleLockTime(0);
     if (!m_bloqueo->tryLock(0)) {
+        const bool otro = m_bloqueo->error() == QLockFile::LockFailedError;
         m_bloqueo.reset();
-        msAtencion(titulo + QStringLiteral(" ya está abierto."));
+        if (otro)
+            msAtencion(titulo + QStringLiteral(" ya está abierto."));
+        else
+            msError(QStringLiteral("No se puede escribir en la carpeta del programa %1. "
+                                   "Compruebe que existe y que tiene permiso para escribir en "
+                                   "ella.")
+                        .arg(QDir::toNativeSeparators(Programa::carpeta())));
         return false;
     }
 

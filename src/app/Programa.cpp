@@ -1,9 +1,10 @@
 #include "app/Programa.h"
 
+#include "store/Connection.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 QString g_carpeta;
@@ -59,10 +60,7 @@ QString ficheroAyuda() {
 }
 
 QString ficheroBloqueo() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return QDir(dir).filePath(titulo() + QStringLiteral(".lock"));
+    return QDir(carpeta()).filePath(QString::fromLatin1(Connection::kLockFile));
 }
 
 } // namespace Programa

@@ -19,7 +19,8 @@ QString carpetaTablas();
 QString carpetaTemp();
 QString carpetaAyuda();
 QString ficheroAyuda();
-// Where the single-instance lock lives: the user's runtime folder.
+// The single-instance lock: in the program folder, so that one program works on a folder
+// whoever starts it and from whichever session.
 QString ficheroBloqueo();
 
 } // namespace Programa

@@ -376,7 +376,6 @@ bool TFormMenuPrincipal::AbrirEmpresa() {
         setWindowTitle(QStringLiteral("Empresa: %1 - %2").arg(ajustes.codigo).arg(ajustes.nombre));
         try {
             TDatos *datos = TDatos::instancia();
-            CopiaSeguridad::recuperar(ajustes.ruta); // a copy a kill interrupted, finished first
             datos->abrirTablasCompartidas();
             if (ajustes.nombre.isEmpty()) {
                 m_panelEmpresa->setText(QStringLiteral("Abra una empresa antes de continuar."));

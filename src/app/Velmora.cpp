@@ -1,9 +1,8 @@
+#include "app/Aplicacion.h"
 #include "app/Arranque.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
+    Aplicacion app(argc, argv);
     Arranque arranque;
     return arranque.ejecutar(app);
 }

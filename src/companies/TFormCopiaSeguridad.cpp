@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -397,6 +398,16 @@ void TFormCopiaSeguridad::restaurar() {
     } else {
         creada = true;
     }
+    // No other program may have the company open while its files are replaced.
+    std::shared_ptr<QLockFile> bloqueo;
+    try {
+        bloqueo = Connection::holdFolder(destino);
+    } catch (const StoreError &e) {
+        if (creada)
+            QDir().rmdir(destino);
+        msError(e.message());
+        return;
+    }
     const bool progreso = a.progreso == 1;
     if (progreso)
         Progreso::mostrar(QStringLiteral("Restaurando copia de seguridad, espere por favor..."));
@@ -405,6 +416,7 @@ void TFormCopiaSeguridad::restaurar() {
             Progreso::texto(QStringLiteral("Copiando fichero ") + f);
     });
     Progreso::cerrar();
+    bloqueo.reset();
     if (!ok) {
         if (creada)
             QDir().rmdir(destino); // only when the failed copy left it empty

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <sqlite3.h>
 
@@ -45,6 +46,64 @@ Connection::~Connection() {
     close();
 }
 
+void Connection::setPath(const QString &folder) {
+    if (folder != m_path)
+        m_folderLock.reset();
+    m_path = folder;
+}
+
+namespace {
+// The folders this program holds, by their resolved path, so that its connections share them.
+QHash<QString, std::weak_ptr<QLockFile>> &heldFolders() {
+    static QHash<QString, std::weak_ptr<QLockFile>> held;
+    return held;
+}
+
+std::function<bool(const QString &)> &folderRecovery() {
+    static std::function<bool(const QString &)> recover;
+    return recover;
+}
+} // namespace
+
+void Connection::setFolderRecovery(std::function<bool(const QString &)> recover) {
+    folderRecovery() = std::move(recover);
+}
+
+std::shared_ptr<QLockFile> Connection::holdFolder(const QString &folder) {
+    const QString key = QFileInfo(folder).canonicalFilePath();
+    if (key.isEmpty() || !QFileInfo(key).isDir())
+        throw StoreError(
+            StoreError::NotFound,
+            QStringLiteral("No existe la carpeta %1.").arg(QDir::toNativeSeparators(folder)));
+    if (std::shared_ptr<QLockFile> held = heldFolders().value(key).lock())
+        return held;
+    auto lock = std::make_shared<QLockFile>(QDir(key).filePath(QLatin1String(kLockFile)));
+    // Never stale by age: only a lock whose program is gone is taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        const QString carpeta = QDir::toNativeSeparators(folder);
+        if (lock->error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString equipo, programa;
+            lock->getLockInfo(&pid, &equipo, &programa);
+            throw StoreError::engine(
+                QStringLiteral("La empresa de la carpeta %1 está abierta en otro programa. "
+                               "Ciérrelo antes de abrirla aquí.")
+                    .arg(carpeta),
+                QStringLiteral("%1 (proceso %2 en el equipo %3)")
+                    .arg(programa)
+                    .arg(pid)
+                    .arg(equipo));
+        }
+        throw StoreError::engine(
+            QStringLiteral("No hay permiso para escribir en la carpeta de la empresa %1.")
+                .arg(carpeta),
+            lock->fileName());
+    }
+    heldFolders().insert(key, lock);
+    return lock;
+}
+
 QList<const TableDef *> Connection::companySchema() {
     QList<const TableDef *> out;
     for (const TableDef &t : Schema::companyTables())
@@ -83,6 +142,18 @@ void Connection::open() {
         throw StoreError(StoreError::NotFound,
                          QStringLiteral("No se encuentra el fichero de datos %1.")
                              .arg(QDir::toNativeSeparators(file)));
+
+    if (m_lockFolder && m_file.isEmpty()) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!m_folderLock)
+            m_folderLock = holdFolder(folder);
+        if (folderRecovery() && !folderRecovery()(folder))
+            throw StoreError::engine(
+                QStringLiteral("La carpeta de la empresa %1 tiene una copia de seguridad a medio "
+                               "sustituir que no se ha podido completar.")
+                    .arg(QDir::toNativeSeparators(folder)),
+                QString());
+    }
 
     // Never created here: a company that is not there must not come back empty.
     const QByteArray nombre = QFile::encodeName(file);

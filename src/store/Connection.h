@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 
+class QLockFile;
 struct sqlite3;
 
 // A named store connection. A company connection points at a company folder and opens the
@@ -25,7 +27,7 @@ public:
     QString name() const { return m_name; }
 
     // The folder of the company ("PATH" parameter of the connection).
-    void setPath(const QString &folder) { m_path = folder; }
+    void setPath(const QString &folder);
     QString path() const { return m_path; }
     // A database file opened instead of a company folder.
     void setDatabaseFile(const QString &file) { m_file = file; }
@@ -33,6 +35,20 @@ public:
     void setDriver(const QString &driver) { m_driver = driver; }
     QString driver() const { return m_driver; }
     void setAliasName(const QString &alias) { m_alias = alias; }
+    // One program at a time works on a company: with this on, the first opening locks the
+    // company folder (a lock file in it) until the connection points elsewhere or is destroyed,
+    // closings in between included; opening a folder another program holds throws. Connections
+    // of this program share the lock of a folder.
+    void setFolderLock(bool on) { m_lockFolder = on; }
+    static constexpr const char *kLockFile = "Velmora.lock";
+    // Locks a company folder for this program, or shares the lock this program already holds;
+    // the folder stays locked while a handle lives. Throws StoreError when another program
+    // holds it or the lock file cannot be written.
+    static std::shared_ptr<QLockFile> holdFolder(const QString &folder);
+    // Called with a company folder, once it is locked and before its database opens, to finish
+    // or undo what a kill interrupted there (a copy of the company being swapped in). False
+    // when the folder could not be put right: the opening is refused.
+    static void setFolderRecovery(std::function<bool(const QString &folder)> recover);
     QString aliasName() const { return m_alias; }
 
     // Opens the database. Throws StoreError when the folder or the file is missing or cannot be
@@ -95,6 +111,8 @@ private:
     QString m_driver = QStringLiteral("STANDARD");
     QString m_alias;
     sqlite3 *m_db = nullptr;
+    bool m_lockFolder = false;
+    std::shared_ptr<QLockFile> m_folderLock;
     QList<const TableDef *> m_tables;
     QHash<QString, quint64> m_versions;
     QHash<QString, std::shared_ptr<Statement>> m_cache;

@@ -19,9 +19,16 @@ void SqlCondition::append(const SqlCondition &other) {
 
 namespace {
 
+// A filter can be as long as a pasted text; the message quotes its beginning only.
+QString recorte(const QString &text) {
+    constexpr int kMaximo = 200;
+    return text.size() <= kMaximo ? text : text.left(kMaximo) + QStringLiteral("…");
+}
+
 [[noreturn]] void fail(const QString &expression, const QString &why) {
-    throw StoreError(StoreError::Filter,
-                     QStringLiteral("El filtro «%1» no es válido: %2").arg(expression, why));
+    throw StoreError(
+        StoreError::Filter,
+        QStringLiteral("El filtro «%1» no es válido: %2").arg(recorte(expression), why));
 }
 
 class Parser {
@@ -124,7 +131,7 @@ private:
         const QString raw = quotedValue();
         const std::optional<FilterField> field = m_resolve(name);
         if (!field)
-            fail(m_text, QStringLiteral("no existe el campo %1").arg(name));
+            fail(m_text, QStringLiteral("no existe el campo %1").arg(recorte(name)));
         const QVariant value = typed(*field, name, raw);
         SqlCondition c;
         if (value.isNull()) {
@@ -150,10 +157,10 @@ private:
         case FieldType::Date: {
             const QDate d = Dates::parse(raw);
             if (!d.isValid())
-                throw StoreError(
-                    StoreError::Filter,
-                    QStringLiteral("'%1' no es una fecha válida para el campo %2.").arg(raw, name),
-                    name);
+                throw StoreError(StoreError::Filter,
+                                 QStringLiteral("'%1' no es una fecha válida para el campo %2.")
+                                     .arg(recorte(raw), name),
+                                 name);
             return Dates::toIso(d);
         }
         case FieldType::Logical: {
@@ -165,16 +172,16 @@ private:
                 return qint64(0);
             throw StoreError(StoreError::Filter,
                              QStringLiteral("'%1' no es un valor lógico válido para el campo %2.")
-                                 .arg(raw, name),
+                                 .arg(recorte(raw), name),
                              name);
         }
         default: {
             const std::optional<double> d = Numeros::leer(raw);
             if (!d)
-                throw StoreError(
-                    StoreError::Filter,
-                    QStringLiteral("'%1' no es un número válido para el campo %2.").arg(raw, name),
-                    name);
+                throw StoreError(StoreError::Filter,
+                                 QStringLiteral("'%1' no es un número válido para el campo %2.")
+                                     .arg(recorte(raw), name),
+                                 name);
             return *d;
         }
         }

@@ -19,6 +19,7 @@ Table *TDatos::tabla(const QString &objectName, const QString &tableName, DataSo
 TDatos::TDatos(QObject *parent) : QObject(parent) {
     setObjectName(QStringLiteral("Datos"));
     db = new Connection(QStringLiteral("VIVOZED"), this);
+    db->setFolderLock(true);
 
     TPortes = tabla(QStringLiteral("TPortes"), QStringLiteral("portes.DB"), &DPortes);
     TReportes = tabla(QStringLiteral("TReportes"), QStringLiteral("reportes.DB"), &DReportes);

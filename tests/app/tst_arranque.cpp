@@ -8,9 +8,51 @@
 #include "store/Connection.h"
 #include "store/TDatos.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Another program: this test program started again with "--arrancar <carpeta del programa>",
+// in a login session of its own. It prints "iniciado" once started and waits.
+int arrancarYEsperar(const char *carpeta) {
+    Programa::fijarCarpeta(QString::fromLocal8Bit(carpeta));
+    Programa::fijarNombreEjecutable(QStringLiteral("Velmora"));
+    Arranque arranque;
+    if (!arranque.iniciar())
+        return 1;
+    std::puts("iniciado");
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
+std::unique_ptr<QProcess> otroPrograma(const QString &carpeta, const QString &sesion) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sesion);
+    p->setProcessEnvironment(env);
+    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--arrancar"), carpeta});
+    if (!p->waitForReadyRead(30000) || !p->readAll().contains("iniciado"))
+        return nullptr;
+    return p;
+}
+
+void matar(QProcess &p) {
+    ::kill(pid_t(p.processId()), SIGKILL);
+    p.waitForFinished(20000);
+}
+
+} // namespace
 
 // Start-up and the opening of a company, as the user sees them: caption, status text and the
 // messages shown.
@@ -162,6 +204,52 @@ private Q_SLOTS:
         QVERIFY(segunda.ventana() == nullptr);
     }
 
+    // The lock lives in the program folder: a program started from another login session on
+    // the same folder is refused, and the lock of a killed program is taken over.
+    void anotherSessionOnTheSameFolderRefused() {
+        ProgramaTemporal programa;
+        programa.crearEmpresa(1, QStringLiteral("ABC"));
+        QTemporaryDir sesion;
+        const std::unique_ptr<QProcess> primera = otroPrograma(programa.carpeta(), sesion.path());
+        QVERIFY(primera);
+
+        MensajesGuionizados mensajes;
+        mensajes.esperar(TipoMensaje::Atencion);
+        {
+            Arranque segunda;
+            QVERIFY(!segunda.iniciar());
+            QCOMPARE(mensajes.ultimoTexto(),
+                     QStringLiteral("Dudovuv oz aruduradore ya está abierto."));
+        }
+
+        matar(*primera);
+        QVERIFY(QFileInfo::exists(Programa::ficheroBloqueo()));
+        Arranque tercera;
+        QVERIFY(tercera.iniciar());
+        QCOMPARE(tercera.ventana()->windowTitle(), QStringLiteral("Empresa: 1 - ABC"));
+    }
+
+    // Two program folders naming one company folder: the second does not open it.
+    void companyOpenFromAnotherProgramFolder() {
+        ProgramaTemporal programa;
+        const QString empresa = programa.crearEmpresa(1, QStringLiteral("ABC"));
+        QTemporaryDir otraCarpeta, sesion;
+        IniFile(QDir(otraCarpeta.path()).filePath(QStringLiteral("Velmora.INI")))
+            .writeString(Clave::Empresa, Clave::Ruta, empresa);
+        const std::unique_ptr<QProcess> otro = otroPrograma(otraCarpeta.path(), sesion.path());
+        QVERIFY(otro);
+
+        MensajesGuionizados mensajes;
+        mensajes.esperar(TipoMensaje::Error);
+        Arranque arranque;
+        QVERIFY(arranque.iniciar());
+        QVERIFY2(mensajes.ultimoTexto().contains(QStringLiteral("está abierta en otro programa")),
+                 qPrintable(mensajes.ultimoTexto()));
+        QCOMPARE(arranque.ventana()->windowTitle(),
+                 QStringLiteral("No hay ninguna empresa abierta..."));
+        matar(*otro);
+    }
+
     void aliasLeftAsFound() {
         ProgramaTemporal programa;
         Connection::addAlias(QStringLiteral("VIvozed"), QStringLiteral("/otra/carpeta"));
@@ -172,5 +260,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstArranque)
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--arrancar") == 0)
+        return arrancarYEsperar(argv[2]);
+    TstArranque prueba;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "tst_arranque.moc"

@@ -712,7 +712,11 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Corte, CopiaSeguridad::copiarFicheros(desde, empresa, {}));
         CopiaSeguridad::fijarCorte(nullptr);
         QCOMPARE(marca(empresa), QStringLiteral("ANTES"));
-        QVERIFY(principal->AbrirEmpresa());
+        // As start-up arranges it: the company's folder is put right before its database opens.
+        Connection::setFolderRecovery(&CopiaSeguridad::recuperar);
+        const bool abierta = principal->AbrirEmpresa();
+        Connection::setFolderRecovery(nullptr);
+        QVERIFY(abierta);
         QCOMPARE(marca(empresa), QStringLiteral("RESTAURADA"));
         QVERIFY(!QFileInfo::exists(QDir(empresa).filePath(CopiaSeguridad::kPreparacion)));
     }

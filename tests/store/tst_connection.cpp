@@ -4,12 +4,18 @@
 #include "store/StoreError.h"
 #include "store/Table.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +56,32 @@ QString fallo(const std::function<void()> &fn) {
     return QString();
 }
 
+// Another program on the company folder: this test program started again with
+// "--abrir-empresa <carpeta>". It prints "abierta" and waits once the company is open, or ends
+// with 1 when it cannot open it.
+int abrirEmpresaYEsperar(const char *carpeta) {
+    Connection otra(QStringLiteral("OTRA"));
+    otra.setFolderLock(true);
+    otra.setPath(QString::fromLocal8Bit(carpeta));
+    try {
+        otra.open();
+    } catch (const StoreError &) {
+        return 1;
+    }
+    std::puts("abierta");
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
+std::unique_ptr<QProcess> abrirEnOtroPrograma(const QString &carpeta) {
+    auto p = std::make_unique<QProcess>();
+    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--abrir-empresa"), carpeta});
+    if (!p->waitForStarted(10000))
+        return nullptr;
+    return p;
+}
+
 } // namespace
 
 class TstConnection : public QObject {
@@ -81,6 +113,45 @@ private Q_SLOTS:
         QVERIFY(portes.locate(QStringLiteral("Numero"), QStringLiteral("999999/26")));
         // And this program can still write after the other one did.
         ProgramaTemporal::insertar(db, QStringLiteral("portes.DB"), porte(999998));
+    }
+
+    void aCompanyFolderIsOneProgramsAtATime() {
+        const QString carpeta = programa.crearEmpresa(5, QStringLiteral("BLOQUEO"), false);
+        const QString bloqueo = QDir(carpeta).filePath(QString::fromLatin1(Connection::kLockFile));
+        const std::unique_ptr<QProcess> otro = abrirEnOtroPrograma(carpeta);
+        QVERIFY(otro);
+        QVERIFY(otro->waitForReadyRead(20000));
+        QCOMPARE(otro->readAll().trimmed(), QByteArray("abierta"));
+        QVERIFY(QFile::exists(bloqueo));
+
+        Connection db(QStringLiteral("VIVOZED"));
+        db.setFolderLock(true);
+        db.setPath(carpeta);
+        const QString texto = fallo([&] { db.open(); });
+        QVERIFY2(texto.startsWith(QStringLiteral("La empresa de la carpeta ")) &&
+                     texto.contains(QStringLiteral("está abierta en otro programa")),
+                 qPrintable(texto));
+        QVERIFY(!db.isOpen());
+
+        // A program that was killed leaves its lock behind; the next one takes it over.
+        ::kill(pid_t(otro->processId()), SIGKILL);
+        QVERIFY(otro->waitForFinished(20000));
+        QVERIFY(QFile::exists(bloqueo));
+        db.open();
+        QVERIFY(db.isOpen());
+
+        // Connections of one program share the folder; closing keeps it locked.
+        Connection otra(QStringLiteral("OTRA"));
+        otra.setFolderLock(true);
+        otra.setPath(carpeta);
+        otra.open();
+        db.close();
+        const std::unique_ptr<QProcess> tercero = abrirEnOtroPrograma(carpeta);
+        QVERIFY(tercero);
+        if (!tercero->waitForFinished(20000))
+            tercero->kill();
+        QCOMPARE(tercero->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tercero->exitCode(), 1);
     }
 
     // Errors of the engine name their cause first; the engine's text and the statement follow
@@ -167,5 +238,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstConnection)
+int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--abrir-empresa") == 0) {
+        QCoreApplication app(argc, argv);
+        return abrirEmpresaYEsperar(argv[2]);
+    }
+    QCoreApplication app(argc, argv);
+    TstConnection prueba;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "tst_connection.moc"

@@ -1,0 +1,44 @@
+#include "app/Aplicacion.h"
+
+#include "app/Mensajes.h"
+#include "store/StoreError.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <exception>
+
+Aplicacion::Aplicacion(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool Aplicacion::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const StoreError &e) {
+        mostrarFallo(e.message());
+    } catch (const std::exception &e) {
+        mostrarFallo(QString::fromUtf8(e.what()));
+    } catch (...) {
+        mostrarFallo(QStringLiteral("Se ha producido un error inesperado."));
+    }
+    return false;
+}
+
+// The box waits for the event loop: the handler that failed (a paint, often) unwinds first. A
+// failure that repeats while its box is pending or just closed (every repaint of the same grid)
+// is not shown again.
+void Aplicacion::mostrarFallo(const QString &texto) {
+    qWarning().noquote() << "Error:" << texto;
+    const bool repetido =
+        texto == m_ultimo &&
+        (m_pendiente || m_mostrando || (m_desdeUltimo.isValid() && m_desdeUltimo.elapsed() < 2000));
+    if (repetido || m_mostrando)
+        return;
+    m_ultimo = texto;
+    m_pendiente = true;
+    QTimer::singleShot(0, this, [this, texto] {
+        m_pendiente = false;
+        m_mostrando = true;
+        msError(texto);
+        m_mostrando = false;
+        m_desdeUltimo.start();
+    });
+}
