@@ -64,7 +64,7 @@ void abrir(const QString &carpeta) {
     }
     // The same durability as the store's connection.
     sqlite3_busy_timeout(g.sql, 5000);
-    ejecutar("PRAGMA journal_mode=DELETE");
+    ejecutar("PRAGMA journal_mode=WAL");
     ejecutar("PRAGMA synchronous=FULL");
     borrarPortesDePrueba();
 

@@ -119,7 +119,7 @@ void abrir(const QString &carpeta, TFormMenuPrincipal &principal) {
     }
     // The same settings as the store's connection.
     sqlite3_busy_timeout(g.sql, 5000);
-    ejecutar("PRAGMA journal_mode=DELETE");
+    ejecutar("PRAGMA journal_mode=WAL");
     ejecutar("PRAGMA synchronous=FULL");
 
     sqlite3_stmt *st =
