@@ -1,8 +1,8 @@
 #include "Generador.h"
 
-#include "app/Configuracion.h"
-#include "app/IniFile.h"
+#include "common/Configuracion.h"
 #include "store/Connection.h"
+#include "store/IniFile.h"
 #include "store/Schema.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"

@@ -5,10 +5,10 @@
 #include "Comparacion.h"
 #include "Generador.h"
 
-#include "app/Mensajes.h"
-#include "app/Programa.h"
 #include "app/TFormI.h"
 #include "app/TFormMenuPrincipal.h"
+#include "common/Mensajes.h"
+#include "common/Programa.h"
 #include "operations/TFormPortes.h"
 #include "operations/TFormViajes.h"
 #include "store/StoreError.h"

@@ -1,6 +1,6 @@
 #include "app/Aplicacion.h"
 
-#include "app/Mensajes.h"
+#include "common/Mensajes.h"
 #include "store/StoreError.h"
 
 #include <QDebug>

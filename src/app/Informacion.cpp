@@ -1,6 +1,6 @@
 #include "app/Informacion.h"
 
-#include "app/Configuracion.h"
+#include "common/Configuracion.h"
 #include "store/Dates.h"
 #include "store/Schema.h"
 

@@ -1,11 +1,11 @@
 #include "app/TFormAcercaDe.h"
 
-#include "app/Configuracion.h"
 #include "app/Informacion.h"
-#include "app/IniFile.h"
-#include "app/Mensajes.h"
-#include "app/Programa.h"
+#include "common/Configuracion.h"
+#include "common/Mensajes.h"
+#include "common/Programa.h"
 #include "store/Connection.h"
+#include "store/IniFile.h"
 #include "store/Schema.h"
 
 #include <QApplication>

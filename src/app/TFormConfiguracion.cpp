@@ -1,10 +1,10 @@
 #include "app/TFormConfiguracion.h"
 
-#include "app/Configuracion.h"
-#include "app/IniFile.h"
-#include "app/Mensajes.h"
-#include "app/Programa.h"
 #include "app/TFormMenuPrincipal.h"
+#include "common/Configuracion.h"
+#include "common/Mensajes.h"
+#include "common/Programa.h"
+#include "store/IniFile.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #include "app/TFormI.h"
 
-#include "app/Progreso.h"
+#include "common/Progreso.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Configuracion.h"
+#include "common/Configuracion.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "app/TformConexion.h"
 
-#include "app/Mensajes.h"
-#include "app/Programa.h"
+#include "common/Mensajes.h"
+#include "common/Programa.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #include "common/ControlesDatos.h"
 
-#include "app/Configuracion.h"
-#include "app/Mensajes.h"
+#include "common/Configuracion.h"
 #include "common/Formato.h"
 #include "common/Mascaras.h"
+#include "common/Mensajes.h"
 #include "common/ModeloRegistros.h"
 #include "common/TFormCalendario.h"
 #include "common/TextoCampo.h"

@@ -1,6 +1,6 @@
 #include "common/Formato.h"
 
-#include "store/Numeros.h"
+#include "store/Numbers.h"
 
 #include <QList>
 #include <charconv>
@@ -240,7 +240,7 @@ double round2(double value) {
 }
 
 std::optional<double> parseNumber(const QString &text) {
-    return Numeros::leer(text);
+    return Numbers::read(text);
 }
 
 } // namespace Formato

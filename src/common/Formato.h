@@ -27,7 +27,7 @@ double round2(double value);
 
 // Reads "1.234,56", "1234,56", "1234.56", "1.234", "-12,5"; nullopt for empty or malformed text.
 // A single '.' followed by exactly three digits and no ',' groups thousands. The store's reader
-// of typed numbers (Numeros::leer), so amounts read the same here as in boxes and filters.
+// of typed numbers (Numbers::read), so amounts read the same here as in boxes and filters.
 std::optional<double> parseNumber(const QString &text);
 
 } // namespace Formato

@@ -1,6 +1,6 @@
 #include "common/Listado.h"
 
-#include "app/Configuracion.h"
+#include "common/Configuracion.h"
 #include "common/TextoCampo.h"
 #include "store/DataSet.h"
 

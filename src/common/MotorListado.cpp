@@ -1,8 +1,8 @@
 #include "common/MotorListado.h"
 
-#include "app/Configuracion.h"
+#include "common/Configuracion.h"
 
-#include "app/Mensajes.h"
+#include "common/Mensajes.h"
 #include "store/DataSet.h"
 #include "store/Table.h"
 

@@ -1,8 +1,8 @@
 #include "common/PaginaGrafico.h"
 
-#include "app/Configuracion.h"
-#include "app/Mensajes.h"
+#include "common/Configuracion.h"
 #include "common/Formato.h"
+#include "common/Mensajes.h"
 #include "store/DataSet.h"
 #include "store/Dates.h"
 #include "store/StoreError.h"

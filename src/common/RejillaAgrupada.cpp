@@ -1,9 +1,9 @@
 #include "common/RejillaAgrupada.h"
 
-#include "app/IniFile.h"
-#include "app/Mensajes.h"
+#include "common/Mensajes.h"
 #include "common/TextoCampo.h"
 #include "store/DataSet.h"
+#include "store/IniFile.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 

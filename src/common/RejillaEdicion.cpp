@@ -1,10 +1,10 @@
 #include "common/RejillaEdicion.h"
 
-#include "app/IniFile.h"
-#include "app/Programa.h"
+#include "common/Programa.h"
+#include "store/IniFile.h"
 
-#include "app/Mensajes.h"
 #include "common/ControlesDatos.h"
+#include "common/Mensajes.h"
 #include "common/TextoCampo.h"
 #include "store/DataSource.h"
 #include "store/Statement.h"

@@ -1,8 +1,8 @@
 #include "common/TFormCalendario.h"
 
-#include "app/Configuracion.h"
-#include "app/Mensajes.h"
-#include "app/Utilidades.h"
+#include "common/Configuracion.h"
+#include "common/Mensajes.h"
+#include "common/Utilidades.h"
 #include "store/Dates.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "common/TFormLugarG.h"
 
-#include "app/Configuracion.h"
-#include "app/Mensajes.h"
+#include "common/Configuracion.h"
+#include "common/Mensajes.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
 

@@ -1,8 +1,8 @@
 #include "common/TFormLugares.h"
 
-#include "app/Configuracion.h"
-#include "app/Mensajes.h"
-#include "app/Programa.h"
+#include "common/Configuracion.h"
+#include "common/Mensajes.h"
+#include "common/Programa.h"
 #include "common/RejillaAgrupada.h"
 #include "common/TFormLugarG.h"
 #include "store/Query.h"

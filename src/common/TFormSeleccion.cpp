@@ -1,7 +1,7 @@
 #include "common/TFormSeleccion.h"
 
-#include "app/Configuracion.h"
-#include "app/Mensajes.h"
+#include "common/Configuracion.h"
+#include "common/Mensajes.h"
 #include "common/ModeloDatos.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"

@@ -1,7 +1,7 @@
 #include "companies/CopiaSeguridad.h"
 
-#include "app/IniFile.h"
 #include "store/Connection.h"
+#include "store/IniFile.h"
 #include "store/StoreError.h"
 #include "store/StoreFiles.h"
 

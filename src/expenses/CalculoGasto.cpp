@@ -19,7 +19,6 @@ void borrarLineas(Connection &db, const QVariant &numero) {
     st.bind(1, numero);
     st.exec();
     st.reset();
-    db.touch(QStringLiteral("detagast"));
 }
 
 } // namespace
@@ -59,8 +58,6 @@ ResultadoGasto calcularGasto(Connection &db, qint64 numero) {
     guardar.exec();
     guardar.reset();
     tx.commit();
-    db.touch(QStringLiteral("detagast"));
-    db.touch(QStringLiteral("gastos"));
     return r;
 }
 
@@ -91,6 +88,5 @@ int purgarGastos(Connection &db, const QList<qint64> &numeros) {
         ++borrados;
     }
     tx.commit();
-    db.touch(QStringLiteral("gastos"));
     return borrados;
 }

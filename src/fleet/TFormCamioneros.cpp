@@ -1,11 +1,11 @@
 #include "fleet/TFormCamioneros.h"
 
-#include "app/Configuracion.h"
-#include "app/Mensajes.h"
+#include "common/Configuracion.h"
 #include "common/ControlesDatos.h"
 #include "common/Formato.h"
 #include "common/Listado.h"
 #include "common/Mascaras.h"
+#include "common/Mensajes.h"
 #include "common/MotorListado.h"
 #include "fleet/Camioneros.h"
 #include "store/StoreError.h"

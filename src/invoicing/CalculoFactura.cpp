@@ -236,8 +236,6 @@ ResultadoFactura CalculoFactura::calcular(const QString &numFactura, const QStri
                 .toDouble();
     }
     tx.commit();
-    for (const char *t : {"detalle", "portes", "reportes", "facturas"})
-        m_db.touch(QString::fromLatin1(t));
     return r;
 }
 
@@ -265,8 +263,6 @@ Cobro cobrarFactura(Connection &db, const QString &numFactura) {
         }
     }
     tx.commit();
-    for (const char *t : {"portes", "reportes", "facturas"})
-        db.touch(QString::fromLatin1(t));
     return c;
 }
 
@@ -277,7 +273,6 @@ void eliminarFactura(Connection &db, Table &facturas) {
     st.bind(1, numero);
     st.exec();
     st.reset();
-    db.touch(QStringLiteral("detalle"));
     facturas.remove();
     tx.commit();
 }

@@ -34,7 +34,6 @@ int cambiar(Connection &db, const QString &tabla, const QString &anterior, const
     st.exec();
     const int cambiados = sqlite3_changes(db.handle());
     st.reset();
-    db.touch(tabla);
     return cambiados;
 }
 

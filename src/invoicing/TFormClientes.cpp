@@ -1,9 +1,9 @@
 #include "invoicing/TFormClientes.h"
 
-#include "app/Mensajes.h"
 #include "common/ControlesDatos.h"
 #include "common/Listado.h"
 #include "common/Mascaras.h"
+#include "common/Mensajes.h"
 #include "invoicing/Clientes.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"

@@ -14,7 +14,6 @@ void EliminarViaje::ejecutar(Connection &db, Table &viajes) {
         st.bind(1, numero);
         st.exec();
         st.reset();
-        db.touch(QString::fromLatin1(tabla));
     }
     viajes.remove();
     tx.commit();

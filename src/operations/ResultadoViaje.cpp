@@ -248,13 +248,6 @@ CalculoViaje calcularYGuardar(Connection &db, const Viaje &v) {
     return r;
 }
 
-// Cursors on these tables read again at their next move.
-void avisarCambios(Connection &db) {
-    db.touch(QStringLiteral("viaje"));
-    for (const Costes *c : {&autopistas(), &combustible(), &otrosGastos()})
-        db.touch(c->tabla());
-}
-
 } // namespace
 
 ResultadoViaje::ResultadoViaje(TDatos &datos) : m_db(*datos.db) {}
@@ -278,7 +271,6 @@ CalculoViaje ResultadoViaje::calcularFila(qint64 rowid) {
     Transaction tx(m_db);
     r = calcularYGuardar(m_db, v);
     tx.commit();
-    avisarCambios(m_db);
     return r;
 }
 
@@ -311,6 +303,5 @@ RecalcularViajes::Resumen RecalcularViajes::ejecutar() {
         ++resumen.calculados;
     }
     tx.commit();
-    avisarCambios(m_db);
     return resumen;
 }

@@ -1,10 +1,10 @@
 #include "operations/TFormPortes.h"
 
-#include "app/Mensajes.h"
 #include "common/ControlesDatos.h"
 #include "common/Formato.h"
 #include "common/Listado.h"
 #include "common/Mascaras.h"
+#include "common/Mensajes.h"
 #include "operations/PorteViaje.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMap>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -156,8 +157,8 @@ void Connection::open() {
     }
 
     // Never created here: a company that is not there must not come back empty.
-    const QByteArray nombre = QFile::encodeName(file);
-    const int rc = sqlite3_open_v2(nombre.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray path = QFile::encodeName(file);
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3 *db = m_db;
         m_db = nullptr;
@@ -170,6 +171,8 @@ void Connection::open() {
         }
     }
     registerFunctions(m_db);
+    sqlite3_update_hook(m_db, &Connection::rowChanged, this);
+    sqlite3_set_authorizer(m_db, &Connection::authorize, this);
     sqlite3_busy_timeout(m_db, 5000);
     try {
         // Readers and the writer do not block each other: another program can write while a
@@ -200,7 +203,7 @@ void Connection::close() {
         return;
     Q_EMIT aboutToClose();
     m_cache.clear();
-    m_tablasLeidas = false;
+    m_tableNamesRead = false;
     m_txDepth = 0;
     // Statements still held by cursors end with their cursors; the handle waits for them.
     sqlite3_close_v2(m_db);
@@ -218,21 +221,21 @@ const TableDef *Connection::tableDef(const QString &name) const {
 bool Connection::tableExists(const QString &sqlName) const {
     if (!m_db)
         return false;
-    if (!m_tablasLeidas) {
-        m_tablas.clear();
+    if (!m_tableNamesRead) {
+        m_tableNames.clear();
         Statement st(m_db,
                      QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table'"));
         while (st.step())
-            m_tablas.insert(st.column(0).toString());
-        m_tablasLeidas = true;
+            m_tableNames.insert(st.column(0).toString());
+        m_tableNamesRead = true;
     }
-    return m_tablas.contains(sqlName.toLower());
+    return m_tableNames.contains(sqlName.toLower());
 }
 
 void Connection::exec(const QString &sql) {
     if (!m_db)
         throw StoreError(StoreError::State, QStringLiteral("La base de datos no está abierta."));
-    m_tablasLeidas = false;
+    m_tableNamesRead = false;
     Statement st(m_db, sql);
     st.exec();
 }
@@ -248,6 +251,35 @@ Statement &Connection::cached(const QString &sql) {
 
 void Connection::touch(const QString &sqlName) {
     m_versions[sqlName.toLower()] = ++m_versionSeed;
+}
+
+void Connection::rowChanged(void *self, int, const char *, const char *table, long long) {
+    auto *c = static_cast<Connection *>(self);
+    // Most rows written follow one of the same table.
+    if (c->m_lastChanged != table) {
+        c->m_lastChanged = table;
+        c->m_lastChangedKey = QString::fromUtf8(table).toLower();
+    }
+    c->m_versions[c->m_lastChangedKey] = ++c->m_versionSeed;
+}
+
+// A DELETE without WHERE would empty a table without telling the hook of each row: ignoring the
+// delete at this check makes the engine delete row by row. The engine's own schema table, and a
+// table being dropped (whose drop asks about deleting it), are left alone.
+int Connection::authorize(void *self, int action, const char *table, const char *, const char *,
+                          const char *) {
+    auto *c = static_cast<Connection *>(self);
+    if (action == SQLITE_DROP_TABLE || action == SQLITE_DROP_TEMP_TABLE) {
+        c->m_droppedTable = table;
+        return SQLITE_OK;
+    }
+    if (action != SQLITE_DELETE || !table || std::strncmp(table, "sqlite_", 7) == 0)
+        return SQLITE_OK;
+    if (c->m_droppedTable == table) {
+        c->m_droppedTable.clear();
+        return SQLITE_OK;
+    }
+    return SQLITE_IGNORE;
 }
 
 void Connection::touchAll() {
@@ -282,7 +314,7 @@ void Connection::createDatabase(const QString &file, const QList<const TableDef 
 }
 
 void Connection::copyDatabase(const QString &from, const QString &to) {
-    const auto quitar = [&to] {
+    const auto removeCopy = [&to] {
         for (const char *resto : {"", "-journal", "-wal", "-shm"})
             QFile::remove(to + QString::fromLatin1(resto));
     };
@@ -290,51 +322,51 @@ void Connection::copyDatabase(const QString &from, const QString &to) {
         throw StoreError(StoreError::NotFound,
                          QStringLiteral("No se encuentra el fichero de datos %1.")
                              .arg(QDir::toNativeSeparators(from)));
-    quitar();
-    sqlite3 *origen = nullptr;
-    sqlite3 *destino = nullptr;
-    const auto cerrar = [&] {
-        sqlite3_close_v2(origen);
-        sqlite3_close_v2(destino);
-        origen = destino = nullptr;
+    removeCopy();
+    sqlite3 *source = nullptr;
+    sqlite3 *target = nullptr;
+    const auto closeBoth = [&] {
+        sqlite3_close_v2(source);
+        sqlite3_close_v2(target);
+        source = target = nullptr;
     };
     try {
-        int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &origen, SQLITE_OPEN_READONLY,
+        int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READONLY,
                                  nullptr);
         if (rc != SQLITE_OK)
-            throwSqliteError(origen, rc, QDir::toNativeSeparators(from));
-        sqlite3_busy_timeout(origen, 5000);
-        rc = sqlite3_open_v2(QFile::encodeName(to).constData(), &destino,
+            throwSqliteError(source, rc, QDir::toNativeSeparators(from));
+        sqlite3_busy_timeout(source, 5000);
+        rc = sqlite3_open_v2(QFile::encodeName(to).constData(), &target,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK)
-            throwSqliteError(destino, rc, QDir::toNativeSeparators(to));
-        Statement(destino, QStringLiteral("PRAGMA synchronous=FULL")).exec();
-        sqlite3_backup *copia = sqlite3_backup_init(destino, "main", origen, "main");
-        if (!copia)
-            throwSqliteError(destino, sqlite3_errcode(destino), QDir::toNativeSeparators(to));
+            throwSqliteError(target, rc, QDir::toNativeSeparators(to));
+        Statement(target, QStringLiteral("PRAGMA synchronous=FULL")).exec();
+        sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+        if (!backup)
+            throwSqliteError(target, sqlite3_errcode(target), QDir::toNativeSeparators(to));
         do {
-            rc = sqlite3_backup_step(copia, -1);
+            rc = sqlite3_backup_step(backup, -1);
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
                 sqlite3_sleep(50);
         } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-        sqlite3_backup_finish(copia);
+        sqlite3_backup_finish(backup);
         if (rc != SQLITE_DONE)
-            throwSqliteError(destino, sqlite3_errcode(destino) ? sqlite3_errcode(destino) : rc,
+            throwSqliteError(target, sqlite3_errcode(target) ? sqlite3_errcode(target) : rc,
                              QDir::toNativeSeparators(from));
         // A copy is a single file that can travel alone.
-        Statement(destino, QStringLiteral("PRAGMA journal_mode=DELETE")).exec();
-        Statement check(destino, QStringLiteral("PRAGMA quick_check"));
-        const QString resultado = check.step() ? check.column(0).toString() : QString();
+        Statement(target, QStringLiteral("PRAGMA journal_mode=DELETE")).exec();
+        Statement check(target, QStringLiteral("PRAGMA quick_check"));
+        const QString verdict = check.step() ? check.column(0).toString() : QString();
         check = Statement();
-        if (resultado != QLatin1String("ok"))
+        if (verdict != QLatin1String("ok"))
             throw StoreError::engine(
-                QStringLiteral("La base de datos está dañada: restaure la última copia de "
+                QStringLiteral("La base de datos está dañada: restaure la última backup de "
                                "seguridad."),
-                QDir::toNativeSeparators(from) + QStringLiteral(": ") + resultado);
-        cerrar();
+                QDir::toNativeSeparators(from) + QStringLiteral(": ") + verdict);
+        closeBoth();
     } catch (...) {
-        cerrar();
-        quitar();
+        closeBoth();
+        removeCopy();
         throw;
     }
 }

@@ -71,8 +71,9 @@ public:
     // A statement prepared once per connection; reset before each use, never held across calls.
     Statement &cached(const QString &sql);
 
-    // Every stored change bumps its table's version, so that other cursors on the same table
-    // re-read at their next move.
+    // Every change stored through this connection bumps its table's version (the engine tells
+    // the connection of each row written), so that other cursors on the same table re-read at
+    // their next move; no writer has to announce its changes.
     // By the table's SQL name as its schema spells it.
     quint64 version(const QString &sqlName) const { return m_versions.value(sqlName); }
     void touch(const QString &sqlName);
@@ -104,6 +105,10 @@ Q_SIGNALS:
 private:
     friend class Transaction;
     static void registerFunctions(sqlite3 *db);
+    static void rowChanged(void *self, int op, const char *database, const char *table,
+                           long long rowid);
+    static int authorize(void *self, int action, const char *table, const char *, const char *,
+                         const char *);
 
     QString m_name;
     QString m_path;
@@ -117,7 +122,10 @@ private:
     QHash<QString, quint64> m_versions;
     QHash<QString, std::shared_ptr<Statement>> m_cache;
     quint64 m_versionSeed = 0;
+    QByteArray m_lastChanged; // the table of the last row written, and its key
+    QString m_lastChangedKey;
+    QByteArray m_droppedTable;
     int m_txDepth = 0;
-    mutable QSet<QString> m_tablas;
-    mutable bool m_tablasLeidas = false;
+    mutable QSet<QString> m_tableNames;
+    mutable bool m_tableNamesRead = false;
 };

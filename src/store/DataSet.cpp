@@ -2,7 +2,7 @@
 
 #include "store/Connection.h"
 #include "store/Dates.h"
-#include "store/Numeros.h"
+#include "store/Numbers.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
 
@@ -31,29 +31,29 @@ int DataSet::fieldIndex(const QString &name) const {
     // Callers ask with the same strings over and over (literals, field lists): remember where
     // each one led, by the address of its characters. The entry keeps a reference to the
     // string, so while it is remembered no other text can take that address.
-    const quintptr clave = quintptr(name.constData());
-    RecuerdoCampo &r = m_recuerdos[(clave >> 4) % kRecuerdos];
-    if (r.nombre.constData() == name.constData() && r.nombre.size() == name.size() &&
-        r.generacion == m_generacion)
-        return r.indice;
-    const int i = buscarCampo(name);
-    r = RecuerdoCampo{name, i, m_generacion};
+    const quintptr key = quintptr(name.constData());
+    FieldMemo &r = m_fieldMemos[(key >> 4) % kFieldMemos];
+    if (r.name.constData() == name.constData() && r.name.size() == name.size() &&
+        r.generation == m_generation)
+        return r.index;
+    const int i = findField(name);
+    r = FieldMemo{name, i, m_generation};
     return i;
 }
 
-int DataSet::buscarCampo(const QString &name) const {
-    auto it = m_porNombre.constFind(name);
-    if (it != m_porNombre.constEnd())
+int DataSet::findField(const QString &name) const {
+    auto it = m_byName.constFind(name);
+    if (it != m_byName.constEnd())
         return *it;
-    return m_porNombre.value(name.toLower(), -1);
+    return m_byName.value(name.toLower(), -1);
 }
 
-void DataSet::indexar() {
-    ++m_generacion;
-    m_porNombre.clear();
+void DataSet::indexFields() {
+    ++m_generation;
+    m_byName.clear();
     for (int i = int(m_fields.size()) - 1; i >= 0; --i) {
-        m_porNombre.insert(m_fields[i].name.toLower(), i);
-        m_porNombre.insert(m_fields[i].name, i);
+        m_byName.insert(m_fields[i].name.toLower(), i);
+        m_byName.insert(m_fields[i].name, i);
     }
 }
 
@@ -87,7 +87,7 @@ void DataSet::setDataFields(const QList<FieldInfo> &fields) {
     m_fields = fields;
     m_dataFieldCount = int(fields.size());
     m_fields += extra;
-    indexar();
+    indexFields();
 }
 
 QVariant DataSet::value(const QString &field) const {
@@ -97,7 +97,7 @@ QVariant DataSet::value(const QString &field) const {
     const FieldInfo &f = m_fields[i];
     if (f.kind == FieldInfo::Data) {
         const QVariant stored = storedValue(i);
-        return f.typed && !valoresConTipo() ? Statement::fromStorage(stored, f.type) : stored;
+        return f.typed && !valuesAreTyped() ? Statement::fromStorage(stored, f.type) : stored;
     }
     if (f.kind == FieldInfo::Calculated)
         return m_calcs.value(f.name.toLower())(*this);
@@ -181,7 +181,7 @@ QVariant DataSet::toStored(const FieldInfo &field, const QVariant &value) {
         if (isText) {
             if (text.trimmed().isEmpty())
                 return QVariant();
-            const std::optional<double> leido = Numeros::leer(text);
+            const std::optional<double> leido = Numbers::read(text);
             if (!leido)
                 break;
             d = *leido;
@@ -271,13 +271,13 @@ void DataSet::checkBrowseMode() {
 void DataSet::addLookupField(const LookupDef &lookup) {
     m_lookups << lookup;
     m_fields << FieldInfo{lookup.name, lookup.type, lookup.size, FieldInfo::Lookup, true};
-    indexar();
+    indexFields();
 }
 
 void DataSet::addCalcField(const QString &name, FieldType type, int size, CalcFunction fn) {
     m_calcs.insert(name.toLower(), std::move(fn));
     m_fields << FieldInfo{name, type, size, FieldInfo::Calculated, true};
-    indexar();
+    indexFields();
 }
 
 void DataSet::setFilter(const QString &expression) {

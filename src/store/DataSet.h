@@ -124,7 +124,7 @@ protected:
     // The stored value of data field i of the current record (or of the edit buffer).
     virtual QVariant storedValue(int i) const = 0;
     // True when storedValue() already gives values of the field's type.
-    virtual bool valoresConTipo() const { return false; }
+    virtual bool valuesAreTyped() const { return false; }
     virtual void setStoredValue(int i, const QVariant &stored);
     virtual void applyFilter() = 0; // called when filter text or state changes while open
     virtual QString sqlColumn(const QString &field) const; // how a filter names the field
@@ -145,18 +145,18 @@ protected:
 
 private:
     State m_state = Inactive;
-    void indexar();
+    void indexFields();
     QList<FieldInfo> m_fields;
-    QHash<QString, int> m_porNombre; // exact spelling, then lower case
-    int buscarCampo(const QString &name) const;
-    struct RecuerdoCampo {
-        QString nombre;
-        int indice = -1;
-        int generacion = -1;
+    QHash<QString, int> m_byName; // exact spelling, then lower case
+    int findField(const QString &name) const;
+    struct FieldMemo {
+        QString name;
+        int index = -1;
+        int generation = -1;
     };
-    static constexpr int kRecuerdos = 64;
-    mutable RecuerdoCampo m_recuerdos[kRecuerdos];
-    int m_generacion = 0;
+    static constexpr int kFieldMemos = 64;
+    mutable FieldMemo m_fieldMemos[kFieldMemos];
+    int m_generation = 0;
     int m_dataFieldCount = 0;
     QList<LookupDef> m_lookups;
     QHash<QString, CalcFunction> m_calcs;

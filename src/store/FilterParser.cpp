@@ -1,7 +1,7 @@
 #include "store/FilterParser.h"
 
 #include "store/Dates.h"
-#include "store/Numeros.h"
+#include "store/Numbers.h"
 #include "store/StoreError.h"
 
 #include <QDate>
@@ -176,7 +176,7 @@ private:
                              name);
         }
         default: {
-            const std::optional<double> d = Numeros::leer(raw);
+            const std::optional<double> d = Numbers::read(raw);
             if (!d)
                 throw StoreError(StoreError::Filter,
                                  QStringLiteral("'%1' no es un número válido para el campo %2.")

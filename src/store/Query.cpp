@@ -15,7 +15,7 @@ Query::~Query() = default;
 
 void Query::setConnection(Connection *connection) {
     close();
-    m_preparada.clear();
+    m_prepared.clear();
     if (m_conn)
         disconnect(m_conn, nullptr, this, nullptr);
     m_conn = connection;
@@ -26,12 +26,12 @@ void Query::setConnection(Connection *connection) {
 void Query::setSql(const QString &sql) {
     close();
     m_sql = sql;
-    m_preparada.clear();
+    m_prepared.clear();
 }
 
 void Query::addLine(const QString &line) {
     close();
-    m_preparada.clear();
+    m_prepared.clear();
     m_sql = m_sql.isEmpty() ? line : m_sql + '\n' + line;
 }
 
@@ -201,7 +201,7 @@ void Query::open() {
     if (!m_conn || !m_conn->ensureOpen())
         throw StoreError(StoreError::State,
                          QStringLiteral("No hay ninguna base de datos abierta."));
-    preparar();
+    prepare();
     start();
     setState(Browse);
     first();
@@ -342,8 +342,8 @@ bool Query::locate(const QString &field, const QVariant &value) {
     }
 }
 
-void Query::preparar() {
-    if (m_preparada == m_sql)
+void Query::prepare() {
+    if (m_prepared == m_sql)
         return;
     if (!m_conn || !m_conn->ensureOpen())
         throw StoreError(StoreError::State,
@@ -351,12 +351,12 @@ void Query::preparar() {
     m_tr = translate(m_sql);
     Statement plain(m_conn->handle(), m_tr.sql);
     describe(plain);
-    m_preparada = m_sql;
+    m_prepared = m_sql;
 }
 
 QVariantList Query::aggregate(const QStringList &sqlExpressions) {
     // Totals need no open query: only its text and the types of its columns.
-    preparar();
+    prepare();
     const SqlCondition f = filterCondition();
     Statement st(m_conn->handle(), effectiveSql(sqlExpressions.join(QStringLiteral(", "))));
     bindParams(st, f);
@@ -376,10 +376,6 @@ int Query::execSql() {
     Statement st(m_conn->handle(), m_tr.sql);
     bindParams(st, SqlCondition());
     st.exec();
-    if (m_tr.tables.isEmpty())
-        m_conn->touchAll();
-    for (const QString &t : m_tr.tables)
-        m_conn->touch(t);
     return sqlite3_changes(m_conn->handle());
 }
 

@@ -1,9 +1,9 @@
-// The declaration, once, of every table of the data store: the company tables of Parts 2.1 and
-// 2.2, the company registry "empresas.db" and the work table "TT.DB". Field names, order, types
-// and sizes are those of the specification, letter for letter (`NumREgistro`, `BeneficioToal`,
-// `Kmsalida`, `Compañia`, `AEspaña`, `I.Portes`, ...). Index names are the ones the windows use;
-// the indexes the specification does not name are called after their field ("Numero") for a
-// unique key and "Por" + field ("PorFecha") for an order a window asks for.
+// The declaration, once, of every table of the data store: the company tables (operations, fleet
+// and expenses), the company registry "empresas.db" and the work table "TT.DB". Field names,
+// order, types and sizes are those the company files have always had, letter for letter
+// (`NumREgistro`, `BeneficioToal`, `Kmsalida`, `Compañia`, `AEspaña`, `I.Portes`, ...). Index
+// names are the ones the windows use; the other indexes are called after their field ("Numero")
+// for a unique key and "Por" + field ("PorFecha") for an order a window asks for.
 
 #include "store/Schema.h"
 

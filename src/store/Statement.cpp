@@ -267,10 +267,10 @@ QVariant Statement::columnAs(int i, FieldType type) const {
         if (t == SQLITE_TEXT && sqlite3_column_bytes(m_stmt, i) == 10) {
             const auto *c = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
             auto d = [c](int k) { return c[k] - '0'; };
-            bool digitos = c[4] == '-' && c[7] == '-';
+            bool digits = c[4] == '-' && c[7] == '-';
             for (int k : {0, 1, 2, 3, 5, 6, 8, 9})
-                digitos = digitos && c[k] >= '0' && c[k] <= '9';
-            if (digitos)
+                digits = digits && c[k] >= '0' && c[k] <= '9';
+            if (digits)
                 return QDate(d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3), d(5) * 10 + d(6),
                              d(8) * 10 + d(9));
         }

@@ -182,7 +182,7 @@ void Table::open() {
 void Table::close() {
     if (!isActive())
         return;
-    m_flujo.reset();
+    m_stream.reset();
     m_page.clear();
     m_idx = -1;
     m_eof = m_bof = true;
@@ -321,7 +321,7 @@ QList<Table::Row> Table::fetch(const SqlCondition &extra, Dir dir, int limit, bo
     QList<Row> rows;
     try {
         while (st.step())
-            rows << leerFila(st);
+            rows << readRow(st);
     } catch (...) {
         st.reset();
         throw;
@@ -332,7 +332,7 @@ QList<Table::Row> Table::fetch(const SqlCondition &extra, Dir dir, int limit, bo
     return rows;
 }
 
-Table::Row Table::leerFila(const Statement &st) const {
+Table::Row Table::readRow(const Statement &st) const {
     const QList<FieldDef> &campos = def().fields;
     Row r;
     r.rowid = st.columnInt64(0);
@@ -344,8 +344,8 @@ Table::Row Table::leerFila(const Statement &st) const {
 
 // Reading forward keeps its statement open and steps one record at a time as the cursor moves,
 // as a plain query would; anything that moves the cursor elsewhere drops it.
-bool Table::abrirFlujo(const SqlCondition &extra) {
-    m_flujo.reset();
+bool Table::openStream(const SqlCondition &extra) {
+    m_stream.reset();
     SqlCondition where = whereCondition();
     where.append(extra);
     QString sql =
@@ -360,24 +360,24 @@ bool Table::abrirFlujo(const SqlCondition &extra) {
     m_idx = -1;
     if (!st->step())
         return false;
-    m_page << leerFila(*st);
+    m_page << readRow(*st);
     m_idx = 0;
-    m_flujo = std::move(st);
+    m_stream = std::move(st);
     return true;
 }
 
-bool Table::avanzarFlujo() {
-    if (!m_flujo)
+bool Table::advanceStream() {
+    if (!m_stream)
         return false;
     bool hay = false;
     try {
-        hay = m_flujo->step();
+        hay = m_stream->step();
     } catch (const StoreError &) {
-        m_flujo.reset();
+        m_stream.reset();
         throw;
     }
     if (!hay) {
-        m_flujo.reset();
+        m_stream.reset();
         return false;
     }
     // The page keeps the recent records for moving back without a query.
@@ -385,7 +385,7 @@ bool Table::avanzarFlujo() {
         m_page.erase(m_page.begin(), m_page.begin() + kPage);
         m_idx -= kPage;
     }
-    m_page << leerFila(*m_flujo);
+    m_page << readRow(*m_stream);
     return true;
 }
 
@@ -460,7 +460,7 @@ void Table::resync() {
 }
 
 void Table::seekTo(const Row &anchor) {
-    if (!abrirFlujo(keyCondition(anchor, Cmp::Ge))) {
+    if (!openStream(keyCondition(anchor, Cmp::Ge))) {
         last();
         return;
     }
@@ -472,7 +472,7 @@ void Table::seekTo(const Row &anchor) {
 void Table::first() {
     requireOpen();
     checkBrowseMode();
-    abrirFlujo(SqlCondition());
+    openStream(SqlCondition());
     m_bof = true;
     m_eof = m_page.isEmpty();
     m_recNo = m_page.isEmpty() ? 0 : 1;
@@ -482,7 +482,7 @@ void Table::first() {
 void Table::last() {
     requireOpen();
     checkBrowseMode();
-    m_flujo.reset();
+    m_stream.reset();
     m_page = fetch(SqlCondition(), Dir::Backward, kPage);
     m_idx = int(m_page.size()) - 1;
     m_eof = true;
@@ -500,11 +500,11 @@ void Table::next() {
         m_eof = true;
         return;
     }
-    if (m_idx + 1 < m_page.size() || avanzarFlujo()) {
+    if (m_idx + 1 < m_page.size() || advanceStream()) {
         ++m_idx;
     } else {
         const Row anchor = *cur;
-        if (!abrirFlujo(keyCondition(anchor, Cmp::Gt))) {
+        if (!openStream(keyCondition(anchor, Cmp::Gt))) {
             // Nothing after it: the cursor stays on the last record.
             m_page = {anchor};
             m_idx = 0;
@@ -536,7 +536,7 @@ void Table::prior() {
             m_bof = true;
             return;
         }
-        m_flujo.reset();
+        m_stream.reset();
         m_page = rows;
         m_idx = int(rows.size()) - 1;
     }
@@ -718,7 +718,6 @@ void Table::post() {
         st.exec();
         st.reset();
     }
-    m_conn->touch(d.sqlName);
     const Row stored = m_buf;
     m_modified = false;
     setState(Browse);
@@ -796,9 +795,8 @@ void Table::remove() {
     st.bind(1, anchor.rowid);
     st.exec();
     st.reset();
-    m_conn->touch(def().sqlName);
     m_count = -1;
-    if (!abrirFlujo(keyCondition(anchor, Cmp::Gt))) {
+    if (!openStream(keyCondition(anchor, Cmp::Gt))) {
         last();
     } else {
         m_bof = m_eof = false;
@@ -838,7 +836,7 @@ bool Table::findNearest(const QVariantList &values) {
         last();
         return false;
     }
-    m_flujo.reset();
+    m_stream.reset();
     m_page = rows;
     m_idx = 0;
     m_bof = m_eof = false;

@@ -82,7 +82,7 @@ public:
 
 protected:
     QVariant storedValue(int i) const override;
-    bool valoresConTipo() const override { return true; }
+    bool valuesAreTyped() const override { return true; }
     void setStoredValue(int i, const QVariant &stored) override;
     void applyFilter() override;
 
@@ -102,9 +102,9 @@ private:
     SqlCondition keyCondition(const Row &anchor, Cmp cmp) const;
     QList<Row> fetch(const SqlCondition &extra, Dir dir, int limit, bool fullOrder = true) const;
     QList<Row> fetchAfter(const Row &anchor, int limit) const;
-    Row leerFila(const Statement &st) const;
-    bool abrirFlujo(const SqlCondition &extra);
-    bool avanzarFlujo();
+    Row readRow(const Statement &st) const;
+    bool openStream(const SqlCondition &extra);
+    bool advanceStream();
     QList<Row> fetchBefore(const Row &anchor, int limit) const;
     int countWhere(const SqlCondition &extra) const;
     QString orderBy(Dir dir) const;
@@ -135,5 +135,5 @@ private:
     Row m_buf;
     bool m_modified = false;
     QString m_select;
-    std::unique_ptr<Statement> m_flujo;
+    std::unique_ptr<Statement> m_stream;
 };

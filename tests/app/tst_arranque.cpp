@@ -1,11 +1,11 @@
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
 #include "app/Arranque.h"
-#include "app/Configuracion.h"
-#include "app/IniFile.h"
-#include "app/Programa.h"
 #include "app/TFormMenuPrincipal.h"
+#include "common/Configuracion.h"
+#include "common/Programa.h"
 #include "store/Connection.h"
+#include "store/IniFile.h"
 #include "store/TDatos.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
 #include "app/Arranque.h"
-#include "app/Configuracion.h"
-#include "app/IniFile.h"
 #include "app/TFormConfiguracion.h"
 #include "app/TFormMenuPrincipal.h"
 #include "app/TformConexion.h"
+#include "common/Configuracion.h"
+#include "store/IniFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

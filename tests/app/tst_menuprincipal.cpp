@@ -1,9 +1,9 @@
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
-#include "app/IniFile.h"
-#include "app/Programa.h"
 #include "app/TFormMenuPrincipal.h"
-#include "app/Utilidades.h"
+#include "common/Programa.h"
+#include "common/Utilidades.h"
+#include "store/IniFile.h"
 
 #include <QAction>
 #include <QDesktopServices>

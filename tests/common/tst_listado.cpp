@@ -1,9 +1,9 @@
 #include "ProgramaTemporal.h"
-#include "app/IniFile.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/Listado.h"
 #include "common/MotorListado.h"
 #include "store/Connection.h"
+#include "store/IniFile.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
 

@@ -1,10 +1,10 @@
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
-#include "app/IniFile.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/RejillaAgrupada.h"
 #include "common/TFormLugarG.h"
 #include "common/TFormLugares.h"
+#include "store/IniFile.h"
 #include "store/Query.h"
 #include "store/TDatos.h"
 
@@ -162,10 +162,8 @@ private Q_SLOTS:
     }
 
     void init() {
-        for (const char *tabla : {"Lugar", "portes", "reportes", "viaje"}) {
+        for (const char *tabla : {"Lugar", "portes", "reportes", "viaje"})
             datos->db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(tabla)));
-            datos->db->touch(QString::fromLatin1(tabla));
-        }
         // IDs start again at 1.
         datos->db->exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'Lugar'"));
         for (Table *t : {datos->TLugar, datos->TPortes, datos->TReportes, datos->TViajes}) {

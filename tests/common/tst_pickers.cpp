@@ -1,10 +1,10 @@
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
-#include "app/Utilidades.h"
 #include "common/ModeloDatos.h"
 #include "common/TFormCalendario.h"
 #include "common/TFormSeleccion.h"
+#include "common/Utilidades.h"
 #include "store/TDatos.h"
 
 #include <QAction>
@@ -445,7 +445,6 @@ private Q_SLOTS:
         QTest::keyClicks(f.findChild<QLineEdit *>("TxtBuscar"), "0000");
         QCOMPARE(matriculaActual(f), QStringLiteral("0000NEW"));
         datos->db->exec(QStringLiteral("DELETE FROM camiones WHERE rowid = %1").arg(id));
-        datos->db->touch(QStringLiteral("camiones"));
         f.accion("ActNuevo")->trigger();
         QCOMPARE(f.modelo()->rowCount(), antes);
     }

@@ -1,11 +1,11 @@
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
-#include "app/IniFile.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/ControlesDatos.h"
 #include "common/FiltroAcumulado.h"
 #include "common/Mascaras.h"
 #include "common/VentanaRegistro.h"
+#include "store/IniFile.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
 

@@ -154,6 +154,32 @@ private Q_SLOTS:
         QCOMPARE(tercero->exitCode(), 1);
     }
 
+    // Whatever writes through the connection, cursors on the table read again at their next
+    // move: no writer has to announce its changes.
+    void writesAnnounceThemselves() {
+        Connection db(QStringLiteral("CAMBIOS"));
+        db.setPath(programa.crearEmpresa(6, QStringLiteral("CAMBIOS"), false));
+        db.open();
+        for (int i = 1; i <= 3; ++i)
+            ProgramaTemporal::insertar(db, QStringLiteral("portes.DB"), porte(i));
+        Table portes(&db, QStringLiteral("portes.DB"));
+        portes.open();
+        QCOMPARE(portes.recordCount(), 3);
+
+        Statement(db.handle(), QStringLiteral("UPDATE portes SET Precio = 5")).exec();
+        portes.next();
+        QCOMPARE(portes.value(QStringLiteral("Precio")).toDouble(), 5.0);
+        QCOMPARE(portes.recordCount(), 3);
+        // A DELETE without WHERE empties the table at once in the engine, and still tells.
+        db.exec(QStringLiteral("DELETE FROM portes"));
+        QCOMPARE(portes.recordCount(), 0);
+        // While a table can still be dropped.
+        portes.close();
+        db.exec(QStringLiteral("CREATE TABLE borrar (a)"));
+        db.exec(QStringLiteral("DROP TABLE borrar"));
+        QVERIFY(!db.tableExists(QStringLiteral("borrar")));
+    }
+
     // Errors of the engine name their cause first; the engine's text and the statement follow
     // on a line of their own, the statement cut short.
     void engineErrorsNameTheirCause() {

@@ -1,6 +1,6 @@
-// Checks of the table declarations (store/SchemaTables.cpp) against the specification, Parts 2.1
-// and 2.2 and the window Parts that use the tables. Only the declared data is read here, through
-// helpers of this file; the TableDef methods, Schema::find and the SQL are tested elsewhere.
+// Checks of the table declarations (store/SchemaTables.cpp) against the company files as the
+// program and its windows use them. Only the declared data is read here, through helpers of this
+// file; the TableDef methods, Schema::find and the SQL are tested elsewhere.
 
 #include "store/Schema.h"
 
@@ -17,7 +17,7 @@ QList<const TableDef *> allTables() {
     return out;
 }
 
-// By exact file name: the declarations must spell it as the specification does.
+// By exact file name: the declarations must spell it as the company folders do.
 const TableDef *tableByFile(const QString &fileName) {
     for (const TableDef *t : allTables())
         if (t->fileName == fileName)
@@ -78,7 +78,7 @@ class TstSchema : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void companyTablesAreTheSpecifiedFiles();
+    void companyTablesAreTheCompanyFiles();
     void registryAndWorkTable();
     void sqlNameIsTheFileNameWithoutExtension();
     void sqlNamesAreUniqueIgnoringCase();
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void fieldOrder();
     void fieldCounts_data();
     void fieldCounts();
-    void requiredFieldsAreExactlyTheSpecifiedOnes();
+    void requiredFieldsAreExactlyThese();
     void namedIndexes_data();
     void namedIndexes();
     void uniqueKeys_data();
@@ -106,7 +106,7 @@ private Q_SLOTS:
     void detailLinksMatchTheirMaster();
 };
 
-void TstSchema::companyTablesAreTheSpecifiedFiles() {
+void TstSchema::companyTablesAreTheCompanyFiles() {
     QStringList files;
     for (const TableDef &t : Schema::companyTables())
         files << t.fileName;
@@ -540,7 +540,7 @@ void TstSchema::fieldCounts() {
     QCOMPARE(t->fields.size(), count);
 }
 
-void TstSchema::requiredFieldsAreExactlyTheSpecifiedOnes() {
+void TstSchema::requiredFieldsAreExactlyThese() {
     QStringList required;
     for (const TableDef *t : allTables())
         for (const FieldDef &f : t->fields)
@@ -560,7 +560,7 @@ void TstSchema::namedIndexes_data() {
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<bool>("unique");
 
-    // Every index the specification names, with the name the windows use.
+    // Every index a window asks for by name.
     QTest::newRow("gascombu") << "gascombu.DB"
                               << "GasCombuNumViaje" << QStringList{"NumViaje"} << false;
     QTest::newRow("gasviaje") << "gasviaje.DB"

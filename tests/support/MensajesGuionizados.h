@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Mensajes.h"
+#include "common/Mensajes.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "ProgramaTemporal.h"
 
-#include "app/Configuracion.h"
-#include "app/IniFile.h"
-#include "app/Programa.h"
+#include "common/Configuracion.h"
+#include "common/Programa.h"
 #include "store/Connection.h"
+#include "store/IniFile.h"
 #include "store/Schema.h"
 #include "store/Statement.h"
 
@@ -68,6 +68,5 @@ qint64 ProgramaTemporal::insertar(Connection &db, const QString &tabla,
                      .arg(Schema::quoteIdent(def->sqlName), cols.join(','), marks.join(',')));
     st.bindAll(binds);
     st.exec();
-    db.touch(def->sqlName);
     return sqlite3_last_insert_rowid(db.handle());
 }

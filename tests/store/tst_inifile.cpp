@@ -1,4 +1,4 @@
-#include "app/IniFile.h"
+#include "store/IniFile.h"
 
 #include <QFile>
 #include <QRandomGenerator>

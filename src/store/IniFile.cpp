@@ -1,7 +1,7 @@
-#include "app/IniFile.h"
+#include "store/IniFile.h"
 
 #include "store/Dates.h"
-#include "store/Numeros.h"
+#include "store/Numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +123,7 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 }
 
 bool IniFile::parseFloat(const QString &text, double *value) {
-    const std::optional<double> d = Numeros::leer(text);
+    const std::optional<double> d = Numbers::read(text);
     if (!d)
         return false;
     *value = *d;

@@ -1,4 +1,4 @@
-#include "app/Utilidades.h"
+#include "common/Utilidades.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -35,7 +35,7 @@ public:
     bool eraseSection(const QString &section);
     bool deleteKey(const QString &section, const QString &key);
 
-    // Reals are read as typed numbers (Numeros::leer); floatText writes a text that reads back
+    // Reals are read as typed numbers (Numbers::read); floatText writes a text that reads back
     // as the same value.
     static bool parseFloat(const QString &text, double *value);
     static QString floatText(double value);

@@ -7,7 +7,7 @@
 // locale: "," marks the decimals and "." groups thousands. Every place that turns such a text
 // into a number reads it here, so a text means the same number in a box, a grid, a filter and
 // the configuration file.
-namespace Numeros {
+namespace Numbers {
 
 // Reads an optional sign, digits and separators, blanks around ignored: "1.234,5", "1234,5",
 // "-12,5", "+3", ",5", "12,". A "." is grouping when the digits before the decimals are a
@@ -17,6 +17,6 @@ namespace Numeros {
 // two ",", grouping that is not in threes before a ",", letters, exponents, "nan", "inf", a
 // sign or separators alone, an empty text and a value beyond the range of a double give
 // nullopt. "-0" reads as 0.
-std::optional<double> leer(const QString &texto);
+std::optional<double> read(const QString &text);
 
-} // namespace Numeros
+} // namespace Numbers

@@ -1,6 +1,6 @@
-#include "app/Configuracion.h"
+#include "common/Configuracion.h"
 
-#include "app/IniFile.h"
+#include "store/IniFile.h"
 
 AjustesEmpresa AjustesEmpresa::leer(const IniFile &ini) {
     using namespace Clave;

@@ -1,6 +1,6 @@
-#include "app/Mensajes.h"
+#include "common/Mensajes.h"
 
-#include "app/Programa.h"
+#include "common/Programa.h"
 
 #include <QApplication>
 #include <QInputDialog>

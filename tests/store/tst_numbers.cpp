@@ -1,15 +1,15 @@
-#include "store/Numeros.h"
+#include "store/Numbers.h"
 
 #include <QTest>
 #include <cmath>
 
 // The one reading of typed numbers: "," marks the decimals, "." groups thousands, and a text
 // that could only be read by guessing is refused.
-class TstNumeros : public QObject {
+class TstNumbers : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void leer_data() {
+    void read_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("leido");
         QTest::addColumn<double>("esperado");
@@ -65,11 +65,11 @@ private Q_SLOTS:
         QTest::newRow("blanks") << "   " << false << 0.0;
     }
 
-    void leer() {
+    void read() {
         QFETCH(QString, texto);
         QFETCH(bool, leido);
         QFETCH(double, esperado);
-        const std::optional<double> valor = Numeros::leer(texto);
+        const std::optional<double> valor = Numbers::read(texto);
         QCOMPARE(valor.has_value(), leido);
         if (!leido)
             return;
@@ -78,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstNumeros)
-#include "tst_numeros.moc"
+QTEST_GUILESS_MAIN(TstNumbers)
+#include "tst_numbers.moc"

@@ -1,4 +1,4 @@
-#include "app/Programa.h"
+#include "common/Programa.h"
 
 #include "store/Connection.h"
 

@@ -1,4 +1,4 @@
-#include "app/Progreso.h"
+#include "common/Progreso.h"
 
 namespace {
 Progreso::Ventana g_ventana;
