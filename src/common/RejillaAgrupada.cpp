@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTreeView>
@@ -197,32 +196,62 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// The tree view with the filter row between its header and its rows.
+// The column titles with the filter row under them. The row is part of the header, so the view
+// lays its rows out below one height of its own: a filter row placed in the view's margins
+// would fight the margins the view gives its header, and the rows that just fit with one of
+// them and not with the other would show and hide the scroll bar for ever.
+
+class RejillaAgrupada::Cabecera : public QHeaderView {
+public:
+    Cabecera(RejillaAgrupada *rejilla, QWidget *padre)
+        : QHeaderView(Qt::Horizontal, padre), m_rejilla(rejilla) {
+        fila = new QWidget(this);
+        fila->setObjectName(QStringLiteral("FilaFiltro"));
+        m_alto = QLineEdit().sizeHint().height();
+    }
+
+    QWidget *fila;
+
+    int altoFiltro() const { return fila->isHidden() ? 0 : m_alto; }
+    void setFiltroVisible(bool visible) {
+        fila->setVisible(visible);
+        colocar();
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override {
+        QSize s = QHeaderView::sizeHint();
+        s.rheight() += altoFiltro();
+        return s;
+    }
+
+    void colocar() {
+        const int alto = altoFiltro();
+        fila->setGeometry(0, height() - alto, width(), alto);
+        m_rejilla->colocarFiltros();
+    }
+
+protected:
+    void paintSection(QPainter *p, const QRect &r, int seccion) const override {
+        QHeaderView::paintSection(p, r.adjusted(0, 0, 0, -altoFiltro()), seccion);
+    }
+    void resizeEvent(QResizeEvent *e) override {
+        QHeaderView::resizeEvent(e);
+        colocar();
+    }
+
+private:
+    RejillaAgrupada *m_rejilla;
+    int m_alto;
+};
 
 class RejillaAgrupada::Vista : public QTreeView {
 public:
     explicit Vista(RejillaAgrupada *rejilla) : QTreeView(rejilla), m_rejilla(rejilla) {}
 
-    bool filtroVisible = true;
-
     void keyboardSearch(const QString &texto) override { m_rejilla->teclear(texto); }
-
-    void updateGeometries() override {
-        QTreeView::updateGeometries();
-        if (m_colocando || !m_rejilla->m_filaFiltro)
-            return;
-        QScopedValueRollback<bool> guarda(m_colocando, true);
-        QWidget *fila = m_rejilla->m_filaFiltro;
-        fila->setVisible(filtroVisible);
-        if (!filtroVisible)
-            return;
-        const int cabecera = header()->isHidden() ? 0 : header()->height();
-        const int alto = alturaFiltro();
-        setViewportMargins(0, cabecera + alto, 0, 0);
-        const QRect vg = viewport()->geometry();
-        fila->setGeometry(vg.left(), vg.top() - alto, vg.width(), alto);
-        m_rejilla->colocarFiltros();
-    }
+    // Lays the header and the rows out again, once the header's height changed.
+    void reponer() { updateGeometries(); }
 
 protected:
     void scrollContentsBy(int dx, int dy) override {
@@ -232,15 +261,7 @@ protected:
     }
 
 private:
-    int alturaFiltro() const {
-        if (m_alto == 0)
-            m_alto = QLineEdit().sizeHint().height();
-        return m_alto;
-    }
-
     RejillaAgrupada *m_rejilla;
-    bool m_colocando = false;
-    mutable int m_alto = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -263,15 +284,15 @@ RejillaAgrupada::RejillaAgrupada(QWidget *parent) : QWidget(parent) {
     m_vista->setSortingEnabled(false);
     m_vista->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    QHeaderView *cabecera = m_vista->header();
+    m_cabecera = new Cabecera(this, m_vista);
+    m_vista->setHeader(m_cabecera);
+    m_filaFiltro = m_cabecera->fila;
+    QHeaderView *cabecera = m_cabecera;
     cabecera->setSectionsMovable(true);
     cabecera->setSectionsClickable(true);
     cabecera->setSortIndicatorShown(false);
     cabecera->setStretchLastSection(false);
     cabecera->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-    m_filaFiltro = new QWidget(m_vista);
-    m_filaFiltro->setObjectName(QStringLiteral("FilaFiltro"));
 
     m_capa = new QVBoxLayout(this);
     m_capa->setContentsMargins(0, 0, 0, 0);
@@ -345,7 +366,7 @@ void RejillaAgrupada::setColumnas(const QList<ColumnaRejilla> &columnas) {
         m_cajas << caja;
     }
     m_proxy->reordenar();
-    m_vista->updateGeometries();
+    m_cabecera->colocar();
     recargar();
 }
 
@@ -613,12 +634,12 @@ void RejillaAgrupada::pulsarTitulo(const QString &campo, Qt::KeyboardModifiers m
 void RejillaAgrupada::setFilaFiltroVisible(bool visible) {
     if (!visible)
         quitarFiltros();
-    m_vista->filtroVisible = visible;
-    m_vista->updateGeometries();
+    m_cabecera->setFiltroVisible(visible);
+    m_vista->reponer();
 }
 
 bool RejillaAgrupada::filaFiltroVisible() const {
-    return m_vista->filtroVisible;
+    return !m_filaFiltro->isHidden();
 }
 
 QLineEdit *RejillaAgrupada::cajaFiltro(const QString &campo) const {

@@ -111,6 +111,7 @@ public:
 private:
     class Modelo;
     class Proxy;
+    class Cabecera;
     class Vista;
 
     int columna(const QString &campo) const; // -1 when unknown
@@ -128,6 +129,7 @@ private:
     Modelo *m_modelo;
     Proxy *m_proxy;
     Vista *m_vista;
+    Cabecera *m_cabecera;
     QWidget *m_filaFiltro;
     QList<QLineEdit *> m_cajas;
     QVBoxLayout *m_capa;

@@ -15,15 +15,21 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 const QString kPortes = QStringLiteral("No se puede eliminar el lugar ya que existe en portes.");
@@ -45,6 +51,57 @@ void teclear(QWidget *w, const QString &texto) {
     for (const QChar c : texto)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c),
                             Qt::NoModifier);
+}
+
+// Ends the test program when what it guards has not finished in time: a view that keeps laying
+// itself out never gives the control back.
+class Vigilante {
+public:
+    Vigilante(std::chrono::seconds plazo, const char *que)
+        : m_hilo([this, plazo, que] {
+              std::unique_lock<std::mutex> l(m_mutex);
+              if (!m_fin.wait_for(l, plazo, [this] { return m_terminado; }))
+                  qFatal("Sin terminar tras %lld s: %s", qlonglong(plazo.count()), que);
+          }) {}
+    ~Vigilante() {
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_terminado = true;
+        }
+        m_fin.notify_all();
+        m_hilo.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_fin;
+    bool m_terminado = false;
+    std::thread m_hilo;
+};
+
+// Counts the resizes of a widget.
+class ContadorTamanos : public QObject {
+public:
+    explicit ContadorTamanos(QWidget *w) { w->installEventFilter(this); }
+    int veces = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Resize)
+            ++veces;
+        return false;
+    }
+};
+
+// Whether a view comes to rest: once its pending events are handled, handling more changes
+// its viewport no further.
+bool sosegada(QAbstractScrollArea *vista) {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ContadorTamanos contador(vista->viewport());
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    return contador.veces == 0;
 }
 
 QStringList titulos(QMenu *menu) {
@@ -587,6 +644,42 @@ private Q_SLOTS:
         // Moving the cursor moves the list.
         QVERIFY(v->lugares()->locate(actual, QStringLiteral("NIZA")));
         QCOMPARE(r->texto(r->filaActual(), actual), QStringLiteral("NIZA"));
+    }
+
+    // Beside another window, maximised as the program opens them, with a few more places than
+    // fit: the list settles at every height around the one where the rows stop fitting, and
+    // its titles show above its filter row.
+    void juntoAOtraVentanaConMasLugaresDeLosQueCaben() {
+        for (int i = 1; i <= 63; ++i)
+            lugar(QStringLiteral("LUGAR %1").arg(i, 2, 10, QLatin1Char('0')),
+                  QStringLiteral("ESPAÑA"));
+        principal->ajustes.estadoCargaVentanas = 1;
+        principal->ajustes.mostrarBBEnVentanas = 1;
+        const Vigilante vigilante(std::chrono::seconds(30), "la lista de lugares no se asienta");
+        principal->accion(QStringLiteral("ActMostrarPortes"))->trigger();
+        TFormLugares *v = abrir();
+        QVERIFY(v);
+        QTreeView *vista = v->rejilla()->vista();
+        const QSize antes = principal->size();
+        QVERIFY(sosegada(vista));
+        const int filas = 63 * vista->sizeHintForRow(0);
+        const int resto = principal->height() - vista->viewport()->height();
+        const int filtro = v->rejilla()->cajaFiltro(QStringLiteral("Lugar"))->height();
+        for (int alto = filas + resto + filtro + 4; alto >= filas + resto - filtro - 4; --alto) {
+            principal->resize(principal->width(), alto);
+            QVERIFY2(sosegada(vista), qPrintable(QStringLiteral("alto %1").arg(alto)));
+        }
+        QVERIFY(vista->verticalScrollBar()->isVisible());
+        // The titles show above the filter row, and both above the rows.
+        QHeaderView *h = vista->header();
+        QWidget *caja = v->rejilla()->cajaFiltro(QStringLiteral("Lugar"));
+        const int cabecera = h->mapTo(vista, QPoint(0, 0)).y();
+        const int cajaEnVista = caja->mapTo(vista, QPoint(0, 0)).y();
+        QVERIFY(h->isVisible());
+        QVERIFY(cajaEnVista - cabecera >= h->fontMetrics().height());
+        QCOMPARE(cajaEnVista + caja->height(), cabecera + h->height());
+        QVERIFY(cajaEnVista + caja->height() <= vista->viewport()->mapTo(vista, QPoint(0, 0)).y());
+        principal->resize(antes);
     }
 
     void disenoSobreviveAlCerrar() {
