@@ -137,6 +137,8 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
 }
 
 TFormMenuPrincipal::~TFormMenuPrincipal() {
+    // Child windows still open go with the work area, after the menu bar is gone.
+    disconnect(m_area, nullptr, this, nullptr);
     if (g_instancia == this)
         g_instancia = nullptr;
 }
@@ -358,6 +360,16 @@ bool TFormMenuPrincipal::event(QEvent *e) {
     if (e->type() == QEvent::StatusTip) {
         m_panelAyuda->setText(static_cast<QStatusTipEvent *>(e)->tip());
         return true;
+    }
+    // The child windows close as the user would close them, storing their pending edits and
+    // their layouts; one that refuses keeps the program open.
+    if (e->type() == QEvent::Close) {
+        m_area->closeAllSubWindows();
+        for (const QMdiSubWindow *sub : m_area->subWindowList())
+            if (sub->isVisible()) {
+                e->ignore();
+                return true;
+            }
     }
     return QMainWindow::event(e);
 }

@@ -9,7 +9,7 @@ AjustesEmpresa AjustesEmpresa::leer(const IniFile &ini) {
     a.nombre = ini.readString(Empresa, Nombre, QString());
     a.ruta = ini.readString(Empresa, Ruta, QString());
     a.moneda = ini.readString(Empresa, Moneda, QString());
-    a.cambio = ini.readFloat(Empresa, Cambio, CambioPorDefecto);
+    a.cambio = ini.readFloat(Empresa, Cambio, PesetasPorEuro);
     a.inicio = ini.readDate(Empresa, Inicio, QDate());
     a.fin = ini.readDate(Empresa, Fin, QDate());
     a.otros = ini.readString(Aplicacion, Otros, QString());

@@ -5,6 +5,10 @@
 
 class IniFile;
 
+// The pesetas in a euro, fixed when the euro came: the exchange rate of a company that names
+// none, and the rate of every expense's amount in euros.
+constexpr double PesetasPorEuro = 166.386;
+
 // The company settings: what a company opening copies from the configuration file into the
 // main window, where every window reads them while the program runs. Until a company is
 // opened every flag is 0 and every text empty.
@@ -94,6 +98,5 @@ inline const QString Telefono = QStringLiteral("Telefono");
 inline const QString Inscripcion = QStringLiteral("Inscripcion");
 inline const QString RutaLogotipo = QStringLiteral("Ruta Logotipo");
 
-constexpr double CambioPorDefecto = 166.386;
 inline const QString RutaVisualizadorPorDefecto = QStringLiteral("c:\\");
 } // namespace Clave

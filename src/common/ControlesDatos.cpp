@@ -7,6 +7,7 @@
 #include "common/ModeloRegistros.h"
 #include "common/TFormCalendario.h"
 #include "common/TextoCampo.h"
+#include "common/Utilidades.h"
 #include "store/Connection.h"
 #include "store/DataSet.h"
 #include "store/DataSource.h"
@@ -235,12 +236,8 @@ void CajaImporteDatos::enlazar(DataSource *fuente, const QString &campo, const Q
 }
 
 void CajaImporteDatos::keyPressEvent(QKeyEvent *e) {
-    if (e->text() == QLatin1String(".")) {
-        QKeyEvent coma(e->type(), Qt::Key_Comma, e->modifiers(), QStringLiteral(","));
-        CajaDatos::keyPressEvent(&coma);
-        return;
-    }
-    CajaDatos::keyPressEvent(e);
+    if (!comaPorPunto(this, e))
+        CajaDatos::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -324,6 +324,18 @@ QTreeView *RejillaAgrupada::vista() const {
     return m_vista;
 }
 
+void RejillaAgrupada::ensancharColumnas(QAbstractItemView *vista, QHeaderView *cabecera,
+                                        int extraTitulo) {
+    for (int c = 0; c < cabecera->count(); ++c) {
+        if (cabecera->isSectionHidden(c))
+            continue;
+        const int necesario =
+            qMax(cabecera->sectionSizeHint(c) + extraTitulo, vista->sizeHintForColumn(c));
+        if (cabecera->sectionSize(c) < necesario)
+            cabecera->resizeSection(c, necesario);
+    }
+}
+
 const QList<ColumnaRejilla> &RejillaAgrupada::columnas() const {
     return m_modelo->columnas;
 }
@@ -336,6 +348,7 @@ int RejillaAgrupada::columna(const QString &campo) const {
 }
 
 void RejillaAgrupada::setColumnas(const QList<ColumnaRejilla> &columnas) {
+    m_anchosAjustados = false;
     m_proxy->claves.clear();
     m_proxy->filtros = QVector<QString>(columnas.size());
     m_modelo->setColumnas(columnas);
@@ -393,7 +406,11 @@ void RejillaAgrupada::conectarDataSet() {
     m_conexiones << connect(ds, &DataSet::afterOpen, this, recarga)
                  << connect(ds, &DataSet::afterPost, this, recarga)
                  << connect(ds, &DataSet::afterDelete, this, recarga)
-                 << connect(ds, &DataSet::afterClose, this, [this] { m_modelo->cargar({}); })
+                 << connect(ds, &DataSet::afterClose, this,
+                            [this] {
+                                m_modelo->cargar({});
+                                m_anchosAjustados = false;
+                            })
                  << connect(ds, &DataSet::afterScroll, this, [this] { seguirDataSet(); })
                  << connect(ds, &DataSet::controlsEnabled, this, [this] { seguirDataSet(); })
                  << connect(ds, &DataSet::stateChanged, this, [this] {
@@ -467,6 +484,13 @@ void RejillaAgrupada::recargar() {
         ds->enableControls();
     }
     m_modelo->cargar(std::move(filas));
+    if (!m_anchosAjustados) {
+        m_anchosAjustados = true;
+        // Room for the sort mark a title shows once its column sorts the rows.
+        const int marca = style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                          style()->pixelMetric(QStyle::PM_HeaderMargin);
+        ensancharColumnas(m_vista, m_vista->header(), marca);
+    }
     seguirDataSet();
 }
 

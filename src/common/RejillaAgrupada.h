@@ -14,6 +14,8 @@
 #include <functional>
 
 class DataSet;
+class QAbstractItemView;
+class QHeaderView;
 class QLineEdit;
 class QModelIndex;
 class QTreeView;
@@ -108,6 +110,13 @@ public:
 
     QTreeView *vista() const;
 
+    // Widens each shown column of a grid to what its title and its values need as shown (the
+    // rows a view measures, formatted as they are displayed), plus `extraTitulo` beside the
+    // title; columns already that wide stay as they are. Every grid of the program follows
+    // this rule, so declared and stored widths are minimums.
+    static void ensancharColumnas(QAbstractItemView *vista, QHeaderView *cabecera,
+                                  int extraTitulo = 0);
+
 private:
     class Modelo;
     class Proxy;
@@ -141,6 +150,7 @@ private:
     QString m_buscado;
     QElapsedTimer m_relojBusqueda;
     bool m_cargando = false;
+    bool m_anchosAjustados = false; // once per opening of the data set
     bool m_siguiendo = false;
     bool m_pendiente = false;
 };

@@ -5,7 +5,9 @@
 
 #include "common/ControlesDatos.h"
 #include "common/Mensajes.h"
+#include "common/RejillaAgrupada.h"
 #include "common/TextoCampo.h"
+#include "common/Utilidades.h"
 #include "store/DataSource.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -63,15 +65,10 @@ public:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override {
-        if (e->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(e);
-            if (k->text() == QLatin1String(".")) {
-                if (auto *caja = qobject_cast<QLineEdit *>(obj)) {
-                    caja->insert(QStringLiteral(","));
-                    return true;
-                }
-            }
-        }
+        auto *caja = qobject_cast<QLineEdit *>(obj);
+        if (caja && e->type() == QEvent::KeyPress &&
+            comaPorPunto(caja, static_cast<QKeyEvent *>(e)))
+            return true;
         return QStyledItemDelegate::eventFilter(obj, e);
     }
 
@@ -294,6 +291,15 @@ void RejillaEdicion::eliminar() {
     } catch (const StoreError &e) {
         msError(e.message());
     }
+}
+
+// The widths are set once the lines of the record shown first are there to be measured.
+void RejillaEdicion::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (m_anchosAjustados)
+        return;
+    m_anchosAjustados = true;
+    RejillaAgrupada::ensancharColumnas(m_vista, m_vista->horizontalHeader());
 }
 
 bool RejillaEdicion::eventFilter(QObject *obj, QEvent *e) {

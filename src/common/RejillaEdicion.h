@@ -85,6 +85,7 @@ public:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     Table *m_tabla;
@@ -92,4 +93,5 @@ private:
     QTableView *m_vista;
     Navegador *m_navegador;
     QString m_seccionAnchos;
+    bool m_anchosAjustados = false;
 };

@@ -2,6 +2,7 @@
 
 #include "common/Configuracion.h"
 #include "common/Mensajes.h"
+#include "common/Utilidades.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
 
@@ -133,14 +134,7 @@ void TFormLugarG::mostrarValores() {
 }
 
 bool TFormLugarG::eventFilter(QObject *objeto, QEvent *e) {
-    if (e->type() == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent *>(e)->key();
-        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(objeto, e);
+    return enterAlSiguiente(objeto, e) || QDialog::eventFilter(objeto, e);
 }
 
 void TFormLugarG::accept() {

@@ -1,11 +1,38 @@
 #include "common/Utilidades.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <stdexcept>
+
+bool enterAlSiguiente(QObject *obj, QEvent *e) {
+    if (e->type() != QEvent::KeyPress || !obj->isWidgetType())
+        return false;
+    const auto *k = static_cast<QKeyEvent *>(e);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+        return false;
+    auto *w = static_cast<QWidget *>(obj);
+    const auto *lista = qobject_cast<QComboBox *>(w);
+    if (w->inherits("QAbstractButton") || w->inherits("QAbstractItemView") ||
+        w->inherits("QPlainTextEdit") || (lista && lista->view()->isVisible()))
+        return false;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &tab);
+    return true;
+}
+
+bool comaPorPunto(QWidget *caja, QKeyEvent *e) {
+    if (e->text() != QLatin1String("."))
+        return false;
+    QKeyEvent coma(e->type(), Qt::Key_Comma, e->modifiers(), QStringLiteral(","));
+    QCoreApplication::sendEvent(caja, &coma);
+    return true;
+}
 
 QDate Fecha(int dia, int mes, int ano) {
     return QDate(ano, mes, dia);

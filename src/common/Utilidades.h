@@ -3,7 +3,11 @@
 #include <QDate>
 #include <QString>
 
+class QEvent;
+class QKeyEvent;
+class QObject;
 class QProcess;
+class QWidget;
 
 // Small operations any window may use.
 
@@ -29,3 +33,11 @@ void Carpeta(CarpetaEscritorio carpeta);
 
 // The first of the known desktop calculators installed here, or empty.
 QString calculadoraDelEscritorio();
+
+// Keys the editing windows share. Enter pressed on an editor moves the focus on, as Tab does,
+// except on buttons, grids, memos and open drop-down lists: true when it did (the filter that
+// calls it swallows the key).
+bool enterAlSiguiente(QObject *obj, QEvent *e);
+// "." typed in an amount box stands for the decimal comma: the box receives "," instead. True
+// when the key was that point.
+bool comaPorPunto(QWidget *caja, QKeyEvent *e);

@@ -9,6 +9,8 @@
 #include "common/ModeloRegistros.h"
 #include "common/MotorListado.h"
 #include "common/Programa.h"
+#include "common/RejillaAgrupada.h"
+#include "common/Utilidades.h"
 #include "store/DataSource.h"
 #include "store/Dates.h"
 #include "store/IniFile.h"
@@ -101,12 +103,16 @@ VentanaRegistro::VentanaRegistro(const DeclaracionVentana &decl, QWidget *parent
         m_consulta->setSql(decl.total->sql);
     }
     m_modelo = new ModeloRegistros(m_tabla, decl.columnas, this);
+    if (m_decl.barra.isEmpty())
+        m_decl.barra = listaComandos(m_decl.comandos);
+    if (m_decl.fichero.isEmpty())
+        m_decl.fichero = listaComandos(m_decl.comandos);
 
     crearAcciones();
 
     m_barra = new QToolBar(this);
     m_barra->setObjectName(QStringLiteral("BarraBotones"));
-    for (const QString &n : decl.barra) {
+    for (const QString &n : m_decl.barra) {
         if (n == QLatin1String("-"))
             m_barra->addSeparator();
         else if (QAction *a = accion(n))
@@ -125,7 +131,7 @@ VentanaRegistro::VentanaRegistro(const DeclaracionVentana &decl, QWidget *parent
 
     m_fichero = new QMenu(QStringLiteral("Fichero"), this);
     m_fichero->setObjectName(QStringLiteral("Fichero"));
-    for (const QString &n : decl.fichero) {
+    for (const QString &n : m_decl.fichero) {
         if (n == QLatin1String("-"))
             m_fichero->addSeparator();
         else if (QAction *a = accion(n))
@@ -222,6 +228,42 @@ DeclComando comandoEstandar(Comando c, const QString &ayuda) {
     };
     const auto n = nombres.value(int(c));
     return {c, QString::fromLatin1(n.first), QString::fromUtf8(n.second), ayuda};
+}
+
+QStringList listaComandos(const QList<DeclComando> &comandos, const OpcionesLista &opciones) {
+    auto nombre = [&](Comando c) -> QString {
+        if (opciones.sin.contains(c))
+            return QString();
+        for (const DeclComando &d : comandos)
+            if (d.comando == c)
+                return d.nombre;
+        return QString();
+    };
+    const QList<QStringList> grupos = {{nombre(Comando::Lista), nombre(Comando::Edicion),
+                                        nombre(Comando::Filtrar), nombre(Comando::Buscar),
+                                        nombre(Comando::Graficos)},
+                                       {nombre(Comando::QuitarFiltros), nombre(Comando::Imprimir)},
+                                       opciones.antesDeCerrar,
+                                       {nombre(Comando::Cerrar)}};
+    QStringList lista;
+    for (QStringList grupo : grupos) {
+        grupo.removeAll(QString());
+        if (grupo.isEmpty())
+            continue;
+        if (!lista.isEmpty() && opciones.separadores)
+            lista << QStringLiteral("-");
+        lista << grupo;
+    }
+    return lista;
+}
+
+QStringList ayudasMovimiento(const QString &registro, bool femenino) {
+    if (registro.isEmpty())
+        return {};
+    const QString mayuscula = registro.left(1).toUpper() + registro.mid(1);
+    return {(femenino ? QStringLiteral("Primera ") : QStringLiteral("Primer ")) + registro,
+            mayuscula + QStringLiteral(" anterior"), mayuscula + QStringLiteral(" siguiente"),
+            (femenino ? QStringLiteral("Última ") : QStringLiteral("Último ")) + registro};
 }
 
 QString tituloPestana(const char *titulo) {
@@ -425,7 +467,8 @@ QWidget *VentanaRegistro::crearLista() {
     auto *pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("PaginaLista"));
     auto *arriba = new QHBoxLayout;
-    auto *nav = new Navegador(m_fuente, false, m_decl.ayudasLista, pagina);
+    auto *nav = new Navegador(m_fuente, false,
+                              ayudasMovimiento(m_decl.registro, m_decl.registroFemenino), pagina);
     nav->setManejadorErrores([this](const StoreError &e) { informarFalloGrabar(e); });
     m_navegadores << nav;
     arriba->addWidget(nav);
@@ -477,10 +520,24 @@ QWidget *VentanaRegistro::crearPaginaEdicion() {
     auto *pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("PaginaEdicion"));
     auto *arriba = new QHBoxLayout;
-    auto *nav =
+    const QList<Navegador::Boton> botones =
         m_decl.navegadorEdicion.isEmpty()
-            ? new Navegador(m_fuente, true, m_decl.ayudasEdicion, pagina)
-            : new Navegador(m_fuente, m_decl.navegadorEdicion, m_decl.ayudasEdicion, pagina);
+            ? QList<Navegador::Boton>{Navegador::Primero, Navegador::Anterior, Navegador::Siguiente,
+                                      Navegador::Ultimo,  Navegador::Validar,  Navegador::Cancelar}
+            : m_decl.navegadorEdicion;
+    const QStringList movimientos = ayudasMovimiento(m_decl.registro, m_decl.registroFemenino);
+    QStringList ayudas;
+    for (Navegador::Boton b : botones) {
+        if (b <= Navegador::Ultimo)
+            ayudas << movimientos.value(int(b));
+        else if (b == Navegador::Validar || b == Navegador::Editar)
+            ayudas << m_decl.ayudaValidar;
+        else if (b == Navegador::Cancelar)
+            ayudas << m_decl.ayudaCancelar;
+        else
+            ayudas << QString();
+    }
+    auto *nav = new Navegador(m_fuente, botones, ayudas, pagina);
     nav->setValidar([this] { grabar(); });
     nav->setManejadorErrores([this](const StoreError &e) { informarFalloGrabar(e); });
     m_navegadores << nav;
@@ -770,10 +827,9 @@ void VentanaRegistro::preparar() {
     leerAnchos();
     aplicarAjustes();
     seguirRegistro();
-    connect(m_tabla, &DataSet::afterScroll, this, [this] {
-        m_movido = true;
-        actualizarPosicion();
-    });
+    // The totals of the whole list until a filter says otherwise.
+    if (m_decl.total && m_tabla->isActive())
+        calcularTotal();
     QApplication::restoreOverrideCursor();
 }
 
@@ -812,13 +868,16 @@ void VentanaRegistro::closeEvent(QCloseEvent *e) {
 }
 
 void VentanaRegistro::leerAnchos() {
-    if (m_decl.seccionRejilla.isEmpty() || !m_rejilla)
+    if (!m_rejilla)
         return;
-    const IniFile ini(Programa::ficheroIni());
-    for (int i = 0; i < m_decl.columnas.size(); ++i)
-        m_rejilla->setColumnWidth(i,
-                                  ini.readInteger(m_decl.seccionRejilla, m_decl.columnas[i].campo,
-                                                  m_decl.columnas[i].ancho));
+    if (!m_decl.seccionRejilla.isEmpty()) {
+        const IniFile ini(Programa::ficheroIni());
+        for (int i = 0; i < m_decl.columnas.size(); ++i)
+            m_rejilla->setColumnWidth(i, ini.readInteger(m_decl.seccionRejilla,
+                                                         m_decl.columnas[i].campo,
+                                                         m_decl.columnas[i].ancho));
+    }
+    RejillaAgrupada::ensancharColumnas(m_rejilla, m_rejilla->horizontalHeader());
 }
 
 void VentanaRegistro::guardarAnchos() {
@@ -849,10 +908,9 @@ void VentanaRegistro::seguirRegistro() {
 QString VentanaRegistro::posicion() const {
     if (!m_tabla->isActive())
         return QString();
-    const QString &formato = m_movido && !m_decl.formatoPosicionMovido.isEmpty()
-                                 ? m_decl.formatoPosicionMovido
-                                 : m_decl.formatoPosicion;
-    return formato.arg(m_tabla->recNo()).arg(m_tabla->recordCount());
+    const QString numero = m_tabla->state() == DataSet::Insert ? QStringLiteral("Nuevo")
+                                                               : QString::number(m_tabla->recNo());
+    return numero + QLatin1Char('/') + QString::number(m_tabla->recordCount());
 }
 
 void VentanaRegistro::actualizarPosicion() {
@@ -874,15 +932,7 @@ bool VentanaRegistro::eventFilter(QObject *obj, QEvent *e) {
         mostrarPagina(Pagina::Edicion);
         return true;
     }
-    // Enter moves on to the next control in the edit page, except on buttons, grids and memos.
-    auto *w = qobject_cast<QWidget *>(obj);
-    if (w && !w->inherits("QAbstractButton") && !w->inherits("QAbstractItemView") &&
-        !w->inherits("QPlainTextEdit") &&
-        !(w->inherits("QComboBox") && static_cast<QComboBox *>(w)->view()->isVisible())) {
-        focusNextPrevChild(true);
-        return true;
-    }
-    return QWidget::eventFilter(obj, e);
+    return enterAlSiguiente(obj, e) || QWidget::eventFilter(obj, e);
 }
 
 // ------------------------------------------------------------------ editing
@@ -890,10 +940,16 @@ bool VentanaRegistro::eventFilter(QObject *obj, QEvent *e) {
 // report always follows. Errors found before reaching the database (a required field left
 // empty, a value that cannot be read) get only the store's report.
 void VentanaRegistro::informarFalloGrabar(const StoreError &e) {
+    const auto mensaje = [this](const QString &texto) {
+        if (m_decl.falloGrabarPlano)
+            msPlano(texto);
+        else
+            msError(texto);
+    };
     if (e.code() == StoreError::kKeyViolation)
-        msError(m_decl.textoClaveDuplicada);
+        mensaje(m_decl.textoClaveDuplicada);
     else if (e.kind() == StoreError::Database)
-        msError(QStringLiteral(
+        mensaje(QStringLiteral(
             "Hay algún dato incorrecto. Compruebe los datos y vuelva a intentarlo."));
     msError(e.message());
 }
@@ -1106,7 +1162,7 @@ void VentanaRegistro::buscarIncremental(const QString &texto) {
         if (m_decl.busquedaExacta && !m_decl.ordenes.isEmpty())
             m_tabla->locate(m_decl.ordenes.value(m_decl.ordenInicial).campos, texto);
         else
-            m_tabla->findNearest({texto});
+            m_tabla->findNearest({texto}, Qt::CaseInsensitive);
     } catch (const StoreError &) {
         // A text that cannot be read for the order's field moves nothing.
     }

@@ -105,6 +105,23 @@ struct DeclComando {
 // "Lista"; "ActPrevisualizar", "Imprimir"; ...) and the window's own hint.
 DeclComando comandoEstandar(Comando c, const QString &ayuda);
 
+// What a tool bar or "Fichero" menu built by listaComandos() leaves out or adds.
+struct OpcionesLista {
+    QList<Comando> sin;        // standard commands the window has but does not list there
+    QStringList antesDeCerrar; // a group of the window's own actions before "Cerrar ventana"
+    bool separadores = true;
+};
+
+// The usual tool bar and "Fichero" menu of a record window, as action names: its page commands
+// (Lista, Edición, Filtrar, Buscar, Gráficos), then "Quitar filtros" and "Imprimir", then
+// "Cerrar ventana", each group after a separator; commands the window lacks are left out.
+QStringList listaComandos(const QList<DeclComando> &comandos, const OpcionesLista &opciones = {});
+
+// The hints of a navigator's moves over records named `registro`: "Primer porte", "Porte
+// anterior", "Porte siguiente", "Último porte" ("Primera factura", ... when feminine). Empty
+// for an empty name.
+QStringList ayudasMovimiento(const QString &registro, bool femenino = false);
+
 // A command of the window's own (hauls: "Anadir reporte", Ctrl+D).
 struct DeclExtra {
     QString nombre;
@@ -176,18 +193,19 @@ struct DeclaracionVentana {
     QList<DeclComando> comandos;
     QList<DeclExtra> extras;
     QStringList barra;   // the tool bar: action names, "-" for a separator
+    // Both empty: listaComandos(comandos).
     QStringList fichero; // the "Fichero" menu, same form
     QString etiquetaBuscar = QStringLiteral("Nº a &buscar:");
-    // The position labels: %1 the record number, %2 the count; the second form once the user
-    // has moved to another record (empty: the first).
-    QString formatoPosicion = QStringLiteral("%1/%2");
-    QString formatoPosicionMovido;
 
     QList<ColumnaRejilla> columnas;
     QString seccionRejilla; // the configuration section keeping the widths; empty: none
     QString ayudaRejilla;
-    QStringList ayudasLista;   // hints of the "Lista" navigator: first, prior, next, last
-    QStringList ayudasEdicion; // ... and post, cancel
+    // The record as the navigators' hints name it (ayudasMovimiento()), and the hints of the
+    // "Edición" navigator's post (or edit) and cancel buttons.
+    QString registro;
+    bool registroFemenino = false;
+    QString ayudaValidar;
+    QString ayudaCancelar = QStringLiteral("Cancelar edición");
     // The "Edición" navigator's buttons; empty: first, prior, next, last, post, cancel.
     QList<Navegador::Boton> navegadorEdicion;
     // The buttons beside the navigators; unset: "Nuevo" and "Eliminar" (the edit page adds the
@@ -212,6 +230,8 @@ struct DeclaracionVentana {
     std::optional<DeclTotal> total;
     std::optional<DeclGrafico> grafico;
     QString textoClaveDuplicada;
+    // The messages of a failed post are plain message boxes, not error boxes.
+    bool falloGrabarPlano = false;
     QString textoSinFiltro; // the filter line without filter (invoices: "Todas (sin filtro)")
     QString preguntaEliminar;
     // "Eliminar" on a record being added abandons it without asking.
@@ -269,7 +289,9 @@ public:
     // first show; tests call it directly.
     void preparar();
 
-    QString posicion() const; // "n/m"
+    // "n/m": the current record's number and how many records the list holds. A record being
+    // added is not one of them yet: "Nuevo/m".
+    QString posicion() const;
     PaginaGrafico *grafico() const { return m_grafico; }
     // The printed listing of the window's records as filtered and ordered, with the filter
     // line, the count of the total panel and the company in the footer; previewed on screen.
@@ -357,6 +379,5 @@ private:
     PaginaGrafico *m_grafico = nullptr;
     QList<std::function<void()>> m_presets;
     bool m_preparada = false;
-    bool m_movido = false;
     bool m_siguiendo = false;
 };

@@ -1,5 +1,6 @@
 #include "expenses/CalculoGasto.h"
 
+#include "common/Configuracion.h"
 #include "common/Formato.h"
 #include "store/Connection.h"
 #include "store/Statement.h"
@@ -10,9 +11,6 @@
 #include <QVariant>
 
 namespace {
-
-// The pesetas in a euro; the expense's amount in euros always uses it.
-constexpr double kPesetasPorEuro = 166.386;
 
 void borrarLineas(Connection &db, const QVariant &numero) {
     Statement &st = db.cached(QStringLiteral("DELETE FROM detagast WHERE NumeroGasto = ?"));
@@ -50,7 +48,7 @@ ResultadoGasto calcularGasto(Connection &db, qint64 numero) {
     suma.reset();
     r.importeIva = r.base * iva / 100;
     r.importeTotal = r.base + r.importeIva;
-    r.euros = Formato::round2(r.importeTotal / kPesetasPorEuro);
+    r.euros = Formato::round2(r.importeTotal / PesetasPorEuro);
     Statement &guardar = db.cached(QStringLiteral(
         "UPDATE gastos SET Base = ?, ImporteIVA = ?, ImporteTotal = ?, Euros = ? WHERE Numero = "
         "?"));

@@ -15,8 +15,8 @@ struct ResultadoGasto {
 
 // "Calcular gasto": every line's amount becomes quantity × price (an empty one counts as 1), the
 // expense's base is their sum, its VAT and total follow from its VAT percentage, and its amount
-// in euros is the total at 166,386, rounded to the cent. One transaction; throws StoreError and
-// then changes nothing.
+// in euros is the total at the peseta's fixed rate (PesetasPorEuro), rounded to the cent. One
+// transaction; throws StoreError and then changes nothing.
 ResultadoGasto calcularGasto(Connection &db, qint64 numero);
 
 // Deletes the current expense of `gastos` with its lines, in one transaction.

@@ -76,26 +76,7 @@ DeclaracionVentana TFormGastos::declaracion() {
                  QKeySequence(),
                  {},
                  false}};
-    v.barra = {QStringLiteral("ActLista"),
-               QStringLiteral("ActEdicion"),
-               QStringLiteral("ActFiltrar"),
-               QStringLiteral("ActBuscar"),
-               QStringLiteral("-"),
-               QStringLiteral("ActQuitarFiltros"),
-               QStringLiteral("ActPrevisualizar"),
-               QStringLiteral("-"),
-               QStringLiteral("ActCerrar")};
-    v.fichero = {QStringLiteral("ActLista"),
-                 QStringLiteral("ActEdicion"),
-                 QStringLiteral("ActFiltrar"),
-                 QStringLiteral("ActBuscar"),
-                 QStringLiteral("-"),
-                 QStringLiteral("ActQuitarFiltros"),
-                 QStringLiteral("ActPrevisualizar"),
-                 QStringLiteral("-"),
-                 QStringLiteral("ActCalcular"),
-                 QStringLiteral("-"),
-                 QStringLiteral("ActCerrar")};
+    v.fichero = listaComandos(v.comandos, {{}, {QStringLiteral("ActCalcular")}});
     v.columnas = {
         {QStringLiteral("Numero"), QStringLiteral("Número"), 60},
         {QStringLiteral("Fecha"), QStringLiteral("Fecha"), 85},
@@ -143,6 +124,7 @@ DeclaracionVentana TFormGastos::declaracion() {
         DeclTotal::importe(QStringLiteral("select *\nfrom gastos"), QStringLiteral("ImporteTotal"));
     v.textoClaveDuplicada =
         QStringLiteral("El número de gasto ya existe, cámbielo y vuelva a intentarlo.");
+    v.falloGrabarPlano = true;
     v.preguntaEliminar = QStringLiteral("¿Está seguro que desea eliminar el gasto actual?");
     v.descartarNuevoAlEliminar = true;
     return v;

@@ -42,16 +42,8 @@ DeclaracionVentana TFormCamioneros::declaracion() {
         comandoEstandar(Comando::Imprimir, QStringLiteral("Imprime el listado de camioneros")),
         comandoEstandar(Comando::Cerrar, QStringLiteral("Cierra esta ventana")),
     };
-    v.barra = {QStringLiteral("ActLista"), QStringLiteral("ActEdicion"),
-               QStringLiteral("ActBuscar"), QStringLiteral("ActPrevisualizar"),
-               QStringLiteral("ActCerrar")};
-    v.fichero = {QStringLiteral("ActLista"),         QStringLiteral("ActEdicion"),
-                 QStringLiteral("ActBuscar"),        QStringLiteral("-"),
-                 QStringLiteral("ActPrevisualizar"), QStringLiteral("-"),
-                 QStringLiteral("ActCerrar")};
+    v.barra = listaComandos(v.comandos, {{}, {}, false});
     v.etiquetaBuscar = QStringLiteral("NIF a &buscar:");
-    v.formatoPosicion = QStringLiteral("%1 de %2");
-    v.formatoPosicionMovido = QStringLiteral("Camionero %1 de %2");
     v.columnas = {
         {QStringLiteral("CIF"), QStringLiteral("NIF"), 85},
         {QStringLiteral("Apellidos"), QStringLiteral("Apellidos"), 160},
@@ -68,10 +60,7 @@ DeclaracionVentana TFormCamioneros::declaracion() {
     };
     v.seccionRejilla = QStringLiteral("Tabla Camioneros");
     v.ayudaRejilla = QStringLiteral("Haga doble click sobre el camionero que desee editar");
-    v.ayudasLista = {QStringLiteral("Primer camionero"), QStringLiteral("Camionero anterior"),
-                     QStringLiteral("Camionero siguiente"), QStringLiteral("Último camionero")};
-    v.ayudasEdicion = v.ayudasLista;
-    v.ayudasEdicion << QStringLiteral("Cancelar edición");
+    v.registro = QStringLiteral("camionero");
     v.navegadorEdicion = {Navegador::Primero, Navegador::Anterior, Navegador::Siguiente,
                           Navegador::Ultimo, Navegador::Cancelar};
     v.botonesEdicion = QList<DeclBoton>{{QStringLiteral("ActEliminar"), {}, {}},

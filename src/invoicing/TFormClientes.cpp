@@ -50,14 +50,9 @@ DeclaracionVentana TFormClientes::declaracion() {
                  QStringLiteral("Actualiza el cambio de nombre de cliente en velmora"),
                  QKeySequence(),
                  {}}};
-    v.barra = {QStringLiteral("ActLista"), QStringLiteral("ActEdicion"),
-               QStringLiteral("ActBuscar"), QStringLiteral("ActPrevisualizar"),
-               QStringLiteral("ActCerrar")};
-    v.fichero = {QStringLiteral("ActNuevo"),         QStringLiteral("-"),
-                 QStringLiteral("ActLista"),         QStringLiteral("ActEdicion"),
-                 QStringLiteral("ActBuscar"),        QStringLiteral("-"),
-                 QStringLiteral("ActPrevisualizar"), QStringLiteral("-"),
-                 QStringLiteral("ActCerrar")};
+    v.barra = listaComandos(v.comandos, {{}, {}, false});
+    v.fichero =
+        QStringList{QStringLiteral("ActNuevo"), QStringLiteral("-")} + listaComandos(v.comandos);
     v.etiquetaBuscar = QStringLiteral("Nombre a &Buscar:");
     v.columnas = {
         {QStringLiteral("CIF"), QStringLiteral("C.I.F."), 90},
@@ -69,10 +64,8 @@ DeclaracionVentana TFormClientes::declaracion() {
         {QStringLiteral("Pais"), QStringLiteral("País"), 90},
     };
     v.ayudaRejilla = QStringLiteral("Haga doble click sobre el cliente que desee para editarlo");
-    v.ayudasLista = {QStringLiteral("Primer cliente"), QStringLiteral("Cliente anterior"),
-                     QStringLiteral("Cliente siguiente"), QStringLiteral("Último cliente")};
-    v.ayudasEdicion = v.ayudasLista;
-    v.ayudasEdicion << QStringLiteral("Editar cliente") << QStringLiteral("Cancelar edición");
+    v.registro = QStringLiteral("cliente");
+    v.ayudaValidar = QStringLiteral("Editar cliente");
     v.navegadorEdicion = {Navegador::Primero, Navegador::Anterior, Navegador::Siguiente,
                           Navegador::Ultimo,  Navegador::Editar,   Navegador::Cancelar};
     v.botonesLista = QList<DeclBoton>{{QStringLiteral("ActEdicion"), QStringLiteral("E&dición"),

@@ -48,7 +48,7 @@ QLabel *panelEstado() {
 
 double cambioEmpresa() {
     const ValoresPrincipales *v = ValoresPrincipales::instancia();
-    return v && v->ajustes.cambio != 0 ? v->ajustes.cambio : Clave::CambioPorDefecto;
+    return v && v->ajustes.cambio != 0 ? v->ajustes.cambio : PesetasPorEuro;
 }
 
 } // namespace
@@ -134,11 +134,10 @@ DeclaracionVentana TFormFacturacion::declaracion() {
          Qt::AlignRight | Qt::AlignVCenter, false, Formato::kMoneda, true},
         {QStringLiteral("Pagado"), QStringLiteral("Cobrado"), 60},
     };
-    v.ayudasLista = {QStringLiteral("Primera factura"), QStringLiteral("Factura anterior"),
-                     QStringLiteral("Factura siguiente"), QStringLiteral("Última factura")};
-    v.ayudasEdicion = v.ayudasLista;
-    v.ayudasEdicion << QStringLiteral("Validar factura para actualizar datos")
-                    << QStringLiteral("Cancelar introducción de datos");
+    v.registro = QStringLiteral("factura");
+    v.registroFemenino = true;
+    v.ayudaValidar = QStringLiteral("Validar factura para actualizar datos");
+    v.ayudaCancelar = QStringLiteral("Cancelar introducción de datos");
     const DeclLista clientes{d ? d->TClientes : nullptr,
                              {kColumnasCliente[0], kColumnasCliente[1]},
                              QStringLiteral("CIF"),
@@ -198,6 +197,7 @@ DeclaracionVentana TFormFacturacion::declaracion() {
     v.descartarNuevoAlEliminar = true;
     v.textoClaveDuplicada =
         QStringLiteral("El número de factura ya existe, cámbielo y vuelva a intentarlo.");
+    v.falloGrabarPlano = true;
     return v;
 }
 
@@ -336,10 +336,9 @@ QWidget *TFormFacturacion::crearEdicion() {
     };
     m_rejillaLineas = crearRejillaLineas(
         m_lineas, columnas,
-        {QStringLiteral("Primer concepto"), QStringLiteral("Concepto anterior"),
-         QStringLiteral("Concepto siguiente"), QStringLiteral("Último concepto"),
-         QStringLiteral("Nuevo concepto"), QStringLiteral("Eliminar concepto"),
-         QStringLiteral("Validar concepto"), QStringLiteral("Cancelar edición")},
+        ayudasMovimiento(QStringLiteral("concepto"))
+            << QStringLiteral("Nuevo concepto") << QStringLiteral("Eliminar concepto")
+            << QStringLiteral("Validar concepto") << QStringLiteral("Cancelar edición"),
         QStringLiteral("NumFactura"), QStringLiteral("NumFactura"),
         QStringLiteral("Antes de añadir conceptos debe añadir la factura."), kSeccionAnchos, w);
     auto *calcularBoton = new QPushButton(QStringLiteral("Calcular factura"), w);

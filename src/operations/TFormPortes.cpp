@@ -60,17 +60,6 @@ DeclaracionVentana TFormPortes::declaracion() {
         {Comando::Eliminar, QStringLiteral("ActEliminarPorte"), QStringLiteral("Eliminar porte"),
          QStringLiteral("Elimina el porte actual")},
     };
-    v.barra = {QStringLiteral("ActLista"),
-               QStringLiteral("ActEdicion"),
-               QStringLiteral("ActFiltrar"),
-               QStringLiteral("ActBuscar"),
-               QStringLiteral("ActGraficos"),
-               QStringLiteral("-"),
-               QStringLiteral("ActQuitarFiltros"),
-               QStringLiteral("ActPrevisualizar"),
-               QStringLiteral("-"),
-               QStringLiteral("ActCerrar")};
-    v.fichero = v.barra;
     v.columnas = {
         {QStringLiteral("ID"), QStringLiteral("ID"), 45},
         {QStringLiteral("Numero"), QStringLiteral("Número"), 75},
@@ -89,10 +78,8 @@ DeclaracionVentana TFormPortes::declaracion() {
     };
     v.seccionRejilla = QStringLiteral("Tabla Portes");
     v.ayudaRejilla = QStringLiteral("Haga doble click sobre el porte que desee editar");
-    v.ayudasLista = {QStringLiteral("Primer porte"), QStringLiteral("Porte anterior"),
-                     QStringLiteral("Porte siguiente"), QStringLiteral("Último porte")};
-    v.ayudasEdicion = v.ayudasLista;
-    v.ayudasEdicion << QStringLiteral("Validar porte") << QStringLiteral("Cancelar edición");
+    v.registro = QStringLiteral("porte");
+    v.ayudaValidar = QStringLiteral("Validar porte");
 
     const DeclLista camiones{d ? d->TCamiones : nullptr, kColumnasCamion,
                              QStringLiteral("Matricula"), 10};

@@ -95,27 +95,11 @@ DeclaracionVentana TFormViajes::declaracion() {
                  QStringLiteral("Recalcula todos los viajes"),
                  QKeySequence(),
                  {}}};
-    v.barra = {QStringLiteral("ActLista"),
-               QStringLiteral("ActEdicion"),
-               QStringLiteral("ActFiltrar"),
-               QStringLiteral("ActBuscar"),
-               QStringLiteral("-"),
-               QStringLiteral("ActQuitarFiltros"),
-               QStringLiteral("ActPrevisualizar"),
-               QStringLiteral("-"),
-               QStringLiteral("ActCerrar")};
-    v.fichero = {QStringLiteral("ActLista"),
-                 QStringLiteral("ActEdicion"),
-                 QStringLiteral("ActFiltrar"),
-                 QStringLiteral("ActBuscar"),
-                 QStringLiteral("-"),
-                 QStringLiteral("ActQuitarFiltros"),
-                 QStringLiteral("ActPrevisualizar"),
-                 QStringLiteral("-"),
-                 QStringLiteral("ActCalcular"),
-                 QStringLiteral("actRecalcular"),
-                 QStringLiteral("-"),
-                 QStringLiteral("ActCerrar")};
+    // The chart has its page but no place on the tool bar or in the menu.
+    v.barra = listaComandos(v.comandos, {{Comando::Graficos}});
+    v.fichero = listaComandos(
+        v.comandos,
+        {{Comando::Graficos}, {QStringLiteral("ActCalcular"), QStringLiteral("actRecalcular")}});
     const Qt::Alignment derecha = Qt::AlignRight | Qt::AlignVCenter;
     v.columnas = {
         {QStringLiteral("NumViaje"), QStringLiteral("Nº Viaje"), 75},
@@ -135,11 +119,9 @@ DeclaracionVentana TFormViajes::declaracion() {
          kDosDecimales, true},
     };
     v.ayudaRejilla = QStringLiteral("Haga doble click sobre el viaje que desee editar");
-    v.ayudasLista = {QStringLiteral("Primer Viaje"), QStringLiteral("Viaje anterior"),
-                     QStringLiteral("Viaje siguiente"), QStringLiteral("Último Viaje")};
-    v.ayudasEdicion = v.ayudasLista;
-    v.ayudasEdicion << QStringLiteral("Validar Viaje")
-                    << QStringLiteral("Cancelar edición de datos");
+    v.registro = QStringLiteral("Viaje");
+    v.ayudaValidar = QStringLiteral("Validar Viaje");
+    v.ayudaCancelar = QStringLiteral("Cancelar edición de datos");
 
     const DeclLista vehiculos{d ? d->TCamiones : nullptr, kColumnasVehiculo,
                               QStringLiteral("Matricula"), 10};
@@ -288,12 +270,11 @@ void TFormViajes::abrirTablas() {
 
 RejillaEdicion *TFormViajes::rejilla(const QString &titulo, Table *lineas,
                                      const QList<ColumnaEdicion> &columnas) {
-    auto *r =
-        new RejillaEdicion(titulo, lineas, columnas,
-                           {QStringLiteral("Primer Gasto"), QStringLiteral("Gasto anterior"),
-                            QStringLiteral("Gasto siguiente"), QStringLiteral("Último Gasto"),
-                            QStringLiteral("Nuevo Gasto"), QStringLiteral("Eliminar Gasto"),
-                            QStringLiteral("Validar Gasto"), QStringLiteral("Cancelar edición")});
+    auto *r = new RejillaEdicion(
+        titulo, lineas, columnas,
+        ayudasMovimiento(QStringLiteral("Gasto"))
+            << QStringLiteral("Nuevo Gasto") << QStringLiteral("Eliminar Gasto")
+            << QStringLiteral("Validar Gasto") << QStringLiteral("Cancelar edición"));
     // A line needs its trip stored first.
     r->antesDeAnadir = [this] {
         if (!grabar())

@@ -807,8 +807,34 @@ void Table::remove() {
     Q_EMIT afterDelete();
 }
 
-bool Table::findNearest(const QVariantList &values) {
+bool Table::findNearest(const QVariantList &values, Qt::CaseSensitivity cs) {
     requireOpen();
+    if (cs == Qt::CaseInsensitive && !values.isEmpty() && !m_order.isEmpty()) {
+        const FieldInfo &f = fieldInfo(m_order[0]);
+        const QString text = values[0].toString();
+        // A text without letters compares the same in any case, and keeps to the index.
+        if ((f.type == FieldType::Text || f.type == FieldType::Memo) &&
+            text.toUpper() != text.toLower()) {
+            checkBrowseMode();
+            const QString col = Schema::quoteIdent(m_order[0]);
+            SqlCondition begins;
+            begins.sql = QStringLiteral("UPPER(SUBSTR(%1, 1, ?)) = UPPER(?)").arg(col);
+            begins.binds = {qint64(text.size()), text};
+            QList<Row> rows = fetch(begins, Dir::Forward, 1);
+            if (rows.isEmpty()) {
+                SqlCondition atLeast;
+                atLeast.sql = QStringLiteral("UPPER(%1) >= UPPER(?)").arg(col);
+                atLeast.binds = {text};
+                rows = fetch(atLeast, Dir::Forward, 1);
+            }
+            if (rows.isEmpty()) {
+                last();
+                return false;
+            }
+            seekTo(rows.first());
+            return true;
+        }
+    }
     const int n = std::min<int>(int(values.size()), int(m_order.size()));
     QStringList cols, marks;
     QVariantList keys;

@@ -61,8 +61,10 @@ public:
     // The first record whose order key is at least the given values (fewer values than order
     // fields compare a prefix); the last record when every key is smaller. Values may be typed
     // text; one that cannot be read for its field throws StoreError::InvalidValue and leaves
-    // the cursor where it was.
-    bool findNearest(const QVariantList &values);
+    // the cursor where it was. Ignoring case, a text key is first sought among the keys that
+    // begin with the text, whatever their case, then among those at least it; the order stays
+    // the table's.
+    bool findNearest(const QVariantList &values, Qt::CaseSensitivity cs = Qt::CaseSensitive);
     bool findKey(const QVariantList &values);
     bool locate(const QString &field, const QVariant &value) override;
     bool gotoRowId(qint64 rowid);

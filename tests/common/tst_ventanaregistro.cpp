@@ -5,16 +5,26 @@
 #include "common/FiltroAcumulado.h"
 #include "common/Mascaras.h"
 #include "common/VentanaRegistro.h"
+#include "expenses/TFormGastos.h"
+#include "fleet/TFormCamioneros.h"
+#include "invoicing/TFormClientes.h"
+#include "invoicing/TFormFacturacion.h"
+#include "operations/TFormPortes.h"
+#include "operations/TFormViajes.h"
 #include "store/IniFile.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTableView>
 #include <QTest>
 
@@ -50,7 +60,8 @@ public:
                         "No se ha encontrado ningún porte con ese número.",
                         Mascaras::NumeroBusqueda}};
         d.ordenes = {{"Número de porte", "Numero", "Nº a buscar:"},
-                     {"Fecha", "Fecha", "Fecha a buscar:"}};
+                     {"Fecha", "Fecha", "Fecha a buscar:"},
+                     {"Cliente", "Transportista", "Cliente a buscar:"}};
         d.total =
             DeclTotal::importe(QStringLiteral("select *\nfrom portes"), QStringLiteral("Precio"));
         d.textoClaveDuplicada =
@@ -76,6 +87,33 @@ protected:
         return w;
     }
 };
+
+// The titles and values of a grid that its columns cut: "column: text" for each, as the view
+// would elide them (the text and the margins the style puts around it).
+QStringList cortados(QTableView *rejilla) {
+    QStringList out;
+    const QHeaderView *cabecera = rejilla->horizontalHeader();
+    QStyle *estilo = rejilla->style();
+    const int margenTitulo = 2 * estilo->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cabecera);
+    const int margenCelda =
+        2 * (estilo->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, rejilla) + 1);
+    QAbstractItemModel *m = rejilla->model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (rejilla->isColumnHidden(c))
+            continue;
+        const QString titulo = m->headerData(c, Qt::Horizontal).toString();
+        if (cabecera->fontMetrics().horizontalAdvance(titulo) + margenTitulo >
+            rejilla->columnWidth(c))
+            out << titulo + QStringLiteral(": ") + titulo;
+        for (int f = 0; f < m->rowCount(); ++f) {
+            const QString texto = m->index(f, c).data().toString();
+            if (rejilla->fontMetrics().horizontalAdvance(texto) + margenCelda >
+                rejilla->columnWidth(c))
+                out << titulo + QStringLiteral(": ") + texto;
+        }
+    }
+    return out;
+}
 
 // Claims every Ctrl key, as editors do with the keys of their platform's bindings.
 class EditorCodicioso : public QLineEdit {
@@ -398,6 +436,263 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(anadidos, 1);
         QCOMPARE(editor->teclas, 1);
+    }
+
+    // The totals of the whole list show as the window opens, before any filter.
+    void totalsFromTheStart() {
+        VentanaPrueba v;
+        v.preparar();
+        QCOMPARE(v.textoNumero(), QStringLiteral("4"));
+        QCOMPARE(v.textoImporte(), QStringLiteral("1.120,50 Euros"));
+    }
+
+    // The position label counts the stored records: the record being added is not one of them
+    // until it is stored.
+    void positionWhileAdding() {
+        VentanaPrueba v;
+        v.show();
+        auto *r = v.findChild<QLabel *>(QStringLiteral("R"));
+        auto *r2 = v.findChild<QLabel *>(QStringLiteral("R2"));
+        Table *t = v.tabla();
+        t->last();
+        QCOMPARE(r->text(), QStringLiteral("4/4"));
+        v.accion("ActNuevoPorte")->trigger();
+        QCOMPARE(r->text(), QStringLiteral("Nuevo/4"));
+        QCOMPARE(r2->text(), QStringLiteral("Nuevo/4"));
+        t->cancel();
+        QCOMPARE(r2->text(), QStringLiteral("4/4"));
+        v.accion("ActNuevoPorte")->trigger();
+        t->setValue("Numero", "000009/06");
+        t->setValue("Fecha", QDate(2006, 3, 3));
+        t->setValue("Matricula", "B");
+        for (const char *f : {"Facturado", "Pagado", "Reportado"})
+            t->setValue(QString::fromLatin1(f), "No");
+        QVERIFY(v.grabar());
+        QCOMPARE(r2->text(), QStringLiteral("5/5"));
+        QCOMPARE(r->text(), QStringLiteral("5/5"));
+    }
+
+    // The search box ignores letter case, accented capitals too, and keeps the list's order:
+    // the first name in that order that begins with the text, else the first one at least it.
+    void incrementalSearchIgnoresCase_data() {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("cliente");
+        QTest::newRow("small letter finds capitals") << "e"
+                                                     << "EZCURRA";
+        QTest::newRow("mixed case") << "eB"
+                                    << "Ebro";
+        QTest::newRow("accented small letter") << "á"
+                                               << "ÁLVAREZ";
+        QTest::newRow("none begins with it") << "x"
+                                             << "zapata";
+    }
+
+    void incrementalSearchIgnoresCase() {
+        QFETCH(QString, tecleado);
+        QFETCH(QString, cliente);
+        int n = 100;
+        for (const char *nombre : {"BENITO", "EZCURRA", "Ebro", "zapata", "ÁLVAREZ"})
+            ProgramaTemporal::insertar(*datos->db, QStringLiteral("portes.DB"),
+                                       {{"Numero", QStringLiteral("000%1/06").arg(++n)},
+                                        {"Fecha", QDate(2006, 5, 5)},
+                                        {"Matricula", "A"},
+                                        {"Transportista", QString::fromUtf8(nombre)},
+                                        {"Facturado", "No"},
+                                        {"Pagado", "No"},
+                                        {"Reportado", "No"}});
+        VentanaPrueba v;
+        v.show();
+        v.ordenar(2);
+        v.tabla()->first();
+        v.findChild<QLineEdit *>(QStringLiteral("TxtBuscar"))->setText(tecleado);
+        QCOMPARE(v.tabla()->value("Transportista").toString(), cliente);
+    }
+
+    // A key violation is told in an error box, or in a plain message box where the window
+    // declares so (invoices, expenses); the store's own report follows in an error box.
+    void failedPostMessageKind_data() {
+        QTest::addColumn<bool>("plano");
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("error box") << false << int(TipoMensaje::Error);
+        QTest::newRow("plain box") << true << int(TipoMensaje::Plano);
+    }
+
+    void failedPostMessageKind() {
+        QFETCH(bool, plano);
+        QFETCH(int, tipo);
+        MensajesGuionizados mensajes;
+        DeclaracionVentana d = VentanaPrueba::declaracion();
+        d.falloGrabarPlano = plano;
+        VentanaPrueba v(d);
+        v.preparar();
+        v.nuevo();
+        Table *t = v.tabla();
+        t->setValue("Numero", "000001/05");
+        t->setValue("Fecha", QDate(2005, 3, 3));
+        t->setValue("Matricula", "B");
+        for (const char *f : {"Facturado", "Pagado", "Reportado"})
+            t->setValue(QString::fromLatin1(f), "No");
+        mensajes.esperar(TipoMensaje(tipo)).esperar(TipoMensaje::Error);
+        QVERIFY(!v.grabar());
+        QCOMPARE(mensajes.vistos().first().texto, d.textoClaveDuplicada);
+        t->cancel();
+    }
+
+    // Enter on an editor of the edit page moves to the next one and stays there; "." typed in an
+    // amount box, or in an amount cell of a lines grid, is the decimal comma.
+    void keysOfTheEditPage() {
+        VentanaPrueba v;
+        v.show();
+        v.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        v.mostrarPagina(Pagina::Edicion);
+        v.numero->setFocus();
+        QTest::keyClick(v.numero, Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget() != v.numero);
+        QCOMPARE(QApplication::focusWidget(), v.findChild<CajaFechaDatos *>());
+
+        CajaImporteDatos importe;
+        QTest::keyClicks(&importe, QStringLiteral("12.5"));
+        QCOMPARE(importe.text(), QStringLiteral("12,5"));
+
+        RejillaEdicion lineas(QString(), v.tabla(), {{"Precio", "Precio", 80, true}}, {});
+        lineas.show();
+        QTableView *celdas = lineas.vista();
+        celdas->setCurrentIndex(celdas->model()->index(0, 0));
+        celdas->edit(celdas->currentIndex());
+        auto *editor = celdas->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("7.25"));
+        QCOMPARE(editor->text(), QStringLiteral("7,25"));
+    }
+
+    // Every way of closing a window writes its grid widths: its own frame, the main window and
+    // "Salir".
+    void gridWidthsWrittenHoweverItCloses_data() {
+        QTest::addColumn<QString>("como");
+        QTest::newRow("its frame") << "marco";
+        QTest::newRow("the main window") << "principal";
+        QTest::newRow("Salir") << "salir";
+    }
+
+    void gridWidthsWrittenHoweverItCloses() {
+        QFETCH(QString, como);
+        MensajesGuionizados mensajes;
+        principal->show();
+        QWidget *v =
+            principal->abrirVentana(QStringLiteral("FormPrueba"), [] { return new VentanaPrueba; });
+        auto *rejilla = v->findChild<QTableView *>(QStringLiteral("Rejilla"));
+        rejilla->setColumnWidth(1, 133);
+        if (como == QLatin1String("marco")) {
+            qobject_cast<QMdiSubWindow *>(v->parentWidget())->close();
+        } else if (como == QLatin1String("principal")) {
+            QVERIFY(principal->close());
+        } else {
+            mensajes.esperar(TipoMensaje::Confirmacion, true);
+            principal->accion(QStringLiteral("ActSalir"))->trigger();
+            QVERIFY(!principal->isVisible());
+        }
+        QCOMPARE(IniFile(programa->ini()).readInteger("Tabla Prueba", "Numero", 0), 133);
+    }
+
+    // A window with an edit it cannot store stays open, and so does the program.
+    void mainWindowStaysWhileAWindowRefusesToClose() {
+        MensajesGuionizados mensajes;
+        principal->show();
+        auto *v = static_cast<VentanaPrueba *>(principal->abrirVentana(
+            QStringLiteral("FormPrueba"), [] { return new VentanaPrueba; }));
+        v->nuevo();
+        Table *t = v->tabla();
+        t->setValue("Numero", "000001/05");
+        t->setValue("Fecha", QDate(2005, 3, 3));
+        t->setValue("Matricula", "B");
+        for (const char *f : {"Facturado", "Pagado", "Reportado"})
+            t->setValue(QString::fromLatin1(f), "No");
+        mensajes.esperar(TipoMensaje::Error).esperar(TipoMensaje::Error);
+        QVERIFY(!principal->close());
+        QVERIFY(principal->isVisible());
+        QVERIFY(v->isVisible());
+        t->cancel();
+        QVERIFY(principal->close());
+    }
+
+    // Columns show their titles and values whole whatever width was declared or stored; a
+    // wider width stays.
+    void columnsShowTitlesAndValuesWhole_data() {
+        QTest::addColumn<int>("declarado");
+        QTest::addColumn<int>("guardado"); // 0: none in the configuration file
+        QTest::newRow("declared narrow") << 12 << 0;
+        QTest::newRow("stored narrow") << 80 << 12;
+        QTest::newRow("declared wide") << 300 << 0;
+        QTest::newRow("stored wide") << 80 << 300;
+    }
+
+    void columnsShowTitlesAndValuesWhole() {
+        QFETCH(int, declarado);
+        QFETCH(int, guardado);
+        DeclaracionVentana d = VentanaPrueba::declaracion();
+        d.columnas[2].ancho = declarado; // the dates
+        if (guardado > 0)
+            IniFile(programa->ini()).writeInteger("Tabla Prueba", "Fecha", guardado);
+        VentanaPrueba v(d);
+        v.preparar();
+        auto *rejilla = v.findChild<QTableView *>(QStringLiteral("Rejilla"));
+        QVERIFY2(cortados(rejilla).isEmpty(), qPrintable(cortados(rejilla).join(" | ")));
+        if (qMax(declarado, guardado) == 300)
+            QCOMPARE(rejilla->columnWidth(2), 300);
+    }
+
+    // The program's record windows show whole titles and values in their lists.
+    void windowListsShowTitlesAndValuesWhole_data() {
+        QTest::addColumn<QString>("ventana");
+        for (const char *v : {"portes", "viajes", "facturas", "gastos", "clientes", "camioneros"})
+            QTest::newRow(v) << v;
+    }
+
+    void windowListsShowTitlesAndValuesWhole() {
+        QFETCH(QString, ventana);
+        using P = ProgramaTemporal;
+        P::insertar(*datos->db, QStringLiteral("viaje.DB"),
+                    {{"NumViaje", "000001/05"},
+                     {"Origen", "CASTELLÓN DE LA PLANA (CASTELLÓN)"},
+                     {"FechaSalida", QDate(2005, 12, 28)},
+                     {"FechaLlegada", QDate(2005, 12, 31)},
+                     {"KmtTotales", 123456},
+                     {"PrecioKm", 1.23},
+                     {"Beneficios", -123456.78},
+                     {"PorcentajeBeneficio", -12.34}});
+        P::insertar(*datos->db, QStringLiteral("Camioner.DB"),
+                    {{"CIF", "12345678-Z"},
+                     {"Apellidos", "ARANDA"},
+                     {"SueldoBase", 12345.67},
+                     {"PtsKm", 0.12}});
+        P::insertar(*datos->db, QStringLiteral("facturas.DB"),
+                    {{"NumFactura", "000001/05"},
+                     {"Fecha", QDate(2005, 12, 31)},
+                     {"APagar", 1234567.89},
+                     {"Pagado", true}});
+        P::insertar(*datos->db, QStringLiteral("Gastos.DB"),
+                    {{"Fecha", QDate(2005, 12, 31)},
+                     {"Matricula", "1234ABC"},
+                     {"Tipo", "Taller (Mantenimiento)"},
+                     {"ImporteTotal", 123456.78}});
+        std::unique_ptr<VentanaRegistro> v;
+        if (ventana == QLatin1String("portes"))
+            v = std::make_unique<TFormPortes>();
+        else if (ventana == QLatin1String("viajes"))
+            v = std::make_unique<TFormViajes>();
+        else if (ventana == QLatin1String("facturas"))
+            v = std::make_unique<TFormFacturacion>();
+        else if (ventana == QLatin1String("gastos"))
+            v = std::make_unique<TFormGastos>();
+        else if (ventana == QLatin1String("clientes"))
+            v = std::make_unique<TFormClientes>();
+        else
+            v = std::make_unique<TFormCamioneros>();
+        v->preparar();
+        auto *rejilla = v->findChild<QTableView *>(QStringLiteral("Rejilla"));
+        QVERIFY2(cortados(rejilla).isEmpty(), qPrintable(cortados(rejilla).join(" | ")));
     }
 
     void gridFollowsTheRecord() {

@@ -61,7 +61,7 @@ private Q_SLOTS:
         MensajesGuionizados mensajes;
         TFormCamioneros v;
         v.preparar();
-        QCOMPARE(v.posicion(), QStringLiteral("1 de 3"));
+        QCOMPARE(v.posicion(), QStringLiteral("1/3"));
         mensajes.esperar(TipoMensaje::Informacion);
         v.eliminar();
         QCOMPARE(mensajes.ultimoTexto(),
@@ -69,7 +69,7 @@ private Q_SLOTS:
                                 "[1111AAA]. No se puede eliminar."));
         QCOMPARE(cuenta("select count(*) from Camioner"), 3);
         v.tabla()->next();
-        QCOMPARE(v.posicion(), QStringLiteral("Camionero 2 de 3"));
+        QCOMPARE(v.posicion(), QStringLiteral("2/3"));
         mensajes.esperar(TipoMensaje::Confirmacion, false);
         v.eliminar();
         QCOMPARE(mensajes.ultimoTexto(),

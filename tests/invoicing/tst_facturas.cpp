@@ -376,10 +376,10 @@ private Q_SLOTS:
         QVERIFY(v.rejillaLineas()->grabar());
         QCOMPARE(valor("select Importe from detalle where NumFactura = '000009/05'").toDouble(),
                  7.5);
-        // A repeated number keeps the typed invoice.
+        // A repeated number keeps the typed invoice; the window tells it in a plain box.
         v.nuevo();
         v.tabla()->setValue("NumFactura", "000009/05");
-        mensajes.esperar(TipoMensaje::Error).esperar(TipoMensaje::Error);
+        mensajes.esperar(TipoMensaje::Plano).esperar(TipoMensaje::Error);
         QVERIFY(!v.grabar());
         QCOMPARE(mensajes.vistos().first().texto,
                  QStringLiteral("El número de factura ya existe, cámbielo y vuelva a intentarlo."));
