@@ -130,6 +130,7 @@ CajaDatos::CajaDatos(QWidget *parent) : QLineEdit(parent) {
 }
 
 void CajaDatos::enlazar(DataSource *fuente, const QString &campo, const QString &mascara) {
+    m_mascara = mascara;
     if (!mascara.isEmpty())
         setInputMask(Mascaras::aQt(mascara));
     m_enlace->enlazar(fuente, campo);
@@ -141,10 +142,7 @@ void CajaDatos::enlazar(DataSource *fuente, const QString &campo, const QString 
 }
 
 QString CajaDatos::texto() const {
-    if (inputMask().isEmpty())
-        return text();
-    QString t = displayText();
-    return t.replace('_', ' ');
+    return m_mascara.isEmpty() ? text() : Mascaras::valor(m_mascara, displayText());
 }
 
 void CajaDatos::focusOutEvent(QFocusEvent *e) {

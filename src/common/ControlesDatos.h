@@ -61,13 +61,14 @@ public:
     explicit CajaDatos(QWidget *parent = nullptr);
     void enlazar(DataSource *fuente, const QString &campo, const QString &mascara = QString());
     EnlaceCampo *enlace() const { return m_enlace; }
-    // The box's text as the system reads masked boxes: blanks where nothing was typed.
+    // The box's value; under a mask, as Mascaras::valor reads it.
     QString texto() const;
 
 protected:
     void focusOutEvent(QFocusEvent *e) override;
     EnlaceCampo *m_enlace;
     QString m_formato; // how a number shows while it is not being typed
+    QString m_mascara; // the system's mask, when the box has one
 };
 
 // A date box "dd/mm/yy"; empty it reads "  /  /  ". "+" opens the calendar.

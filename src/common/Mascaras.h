@@ -9,6 +9,13 @@ namespace Mascaras {
 
 QString aQt(const QString &mascaraSistema);
 
+// The value of a box with that mask showing `mostrado` (its display text, the mask's blank
+// character where nothing was typed): the optional positions left blank are no part of it; a
+// required position left blank reads as a blank, and the literals stay where they are ("/" of a
+// haul number, "-" of a NIF) unless the mask says they are not kept (";0;"). Empty when nothing
+// was typed at all.
+QString valor(const QString &mascaraSistema, const QString &mostrado);
+
 inline const QString Fecha = QStringLiteral("!99/99/00;1;_");
 inline const QString Numero = QStringLiteral("000000/00;1;_");
 inline const QString NumeroBusqueda = QStringLiteral("!999999/00;1;_");

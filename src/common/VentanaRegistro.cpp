@@ -765,7 +765,10 @@ QWidget *VentanaRegistro::crearBuscar() {
             if (!b.mascara.isEmpty())
                 caja->setInputMask(Mascaras::aQt(b.mascara));
             editor = caja;
-            valor = [caja] { return caja->displayText().replace('_', ' '); };
+            valor = [caja, mascara = b.mascara] {
+                return mascara.isEmpty() ? caja->text()
+                                         : Mascaras::valor(mascara, caja->displayText());
+            };
         }
         editor->setObjectName(QStringLiteral("Buscar") + b.campo);
         editor->setToolTip(b.ayuda);

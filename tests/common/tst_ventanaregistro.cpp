@@ -238,6 +238,50 @@ private Q_SLOTS:
         QCOMPARE(Mascaras::aQt(sistema), qt);
     }
 
+    // What a masked box stores: the optional positions left blank are no part of the value;
+    // required positions left blank read as blanks and the literals stay.
+    void maskedBoxValue_data() {
+        QTest::addColumn<QString>("mascara");
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("valor");
+        const QString telefono = QStringLiteral("0000000009;1;_");
+        const QString nif = QStringLiteral("00000000->A;1;_");
+        QTest::newRow("telephone of nine digits") << telefono << "612345678"
+                                                  << "612345678";
+        QTest::newRow("telephone of ten digits") << telefono << "6123456789"
+                                                 << "6123456789";
+        QTest::newRow("NIF keeps its dash") << nif << "22222222j"
+                                            << "22222222-J";
+        QTest::newRow("NIF without letter") << nif << "22222222"
+                                            << "22222222- ";
+        QTest::newRow("nothing typed") << nif << ""
+                                       << "";
+        QTest::newRow("haul number keeps its slash") << Mascaras::Numero << "00000105"
+                                                     << "000001/05";
+        QTest::newRow("haul number half typed") << Mascaras::Numero << "0001"
+                                                << "0001  /  ";
+        QTest::newRow("number search, optional digits left")
+            << Mascaras::NumeroBusqueda << "1234/05"
+            << "1234/05";
+        QTest::newRow("invoice number") << Mascaras::Factura << "A0000105"
+                                        << "A00001/05";
+        QTest::newRow("postal code") << Mascaras::CodigoPostal << "28001"
+                                     << "28001";
+        QTest::newRow("literals not kept") << "000000/00;0;_"
+                                           << "00000105"
+                                           << "00000105";
+    }
+
+    void maskedBoxValue() {
+        QFETCH(QString, mascara);
+        QFETCH(QString, tecleado);
+        QFETCH(QString, valor);
+        CajaDatos caja;
+        caja.enlazar(nullptr, QString(), mascara);
+        QTest::keyClicks(&caja, tecleado);
+        QCOMPARE(caja.texto(), valor);
+    }
+
     void totals() {
         VentanaPrueba v;
         v.preparar();
