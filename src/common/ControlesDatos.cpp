@@ -411,6 +411,14 @@ void ListaBusqueda::keyPressEvent(QKeyEvent *e) {
         showPopup();
         return;
     }
+    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (currentIndex() >= 0) {
+            setCurrentIndex(-1);
+            Q_EMIT vaciada();
+        }
+        return;
+    }
     QComboBox::keyPressEvent(e);
 }
 
@@ -418,10 +426,12 @@ ListaBusquedaDatos::ListaBusquedaDatos(QWidget *parent) : ListaBusqueda(parent) 
     m_enlace = new EnlaceCampo(
         this, [this](const QVariant &v) { setValorClave(v); },
         [this]() -> QVariant { return valorClave(); });
-    connect(this, &QComboBox::activated, this, [this] {
+    auto elegida = [this] {
         m_enlace->modificado();
         m_enlace->escribir();
-    });
+    };
+    connect(this, &QComboBox::activated, this, elegida);
+    connect(this, &ListaBusqueda::vaciada, this, elegida);
     connect(this, &ListaBusqueda::listaRecargada, this, [this] {
         if (!m_enlace->pendiente())
             m_enlace->mostrar();

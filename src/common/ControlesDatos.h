@@ -161,7 +161,7 @@ private:
 };
 
 // A drop-down over another table, showing several of its columns; the chosen record's
-// `campoClave` is the list's value. "+" opens it.
+// `campoClave` is the list's value. "+" opens it; Delete or Backspace leaves it without value.
 class ListaBusqueda : public QComboBox {
     Q_OBJECT
 public:
@@ -181,6 +181,8 @@ Q_SIGNALS:
     // The list was read again (its table reordered or refiltered): the shown value must be
     // found again.
     void listaRecargada();
+    // The user emptied the box.
+    void vaciada();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

@@ -12,6 +12,7 @@
 #include "operations/TFormPortes.h"
 #include "operations/TFormViajes.h"
 #include "store/IniFile.h"
+#include "store/Query.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
 
@@ -72,6 +73,7 @@ public:
     explicit VentanaPrueba(const DeclaracionVentana &d = declaracion()) : VentanaRegistro(d) {}
 
     CajaDatos *numero = nullptr;
+    ListaBusquedaDatos *cliente = nullptr;
 
 protected:
     QWidget *crearEdicion() override {
@@ -82,8 +84,13 @@ protected:
         numero->enlazar(fuente(), QStringLiteral("Numero"), Mascaras::Numero);
         auto *fecha = new CajaFechaDatos(w);
         fecha->enlazar(fuente(), QStringLiteral("Fecha"));
+        cliente = new ListaBusquedaDatos(w);
+        cliente->setLista(TDatos::instancia()->TClientes, {{"Apellidos", "Nombre", 200}},
+                          QStringLiteral("Apellidos"));
+        cliente->enlazar(fuente(), QStringLiteral("Transportista"));
         f->addRow(QStringLiteral("&Número"), numero);
         f->addRow(QStringLiteral("&Fecha"), fecha);
+        f->addRow(QStringLiteral("&Cliente"), cliente);
         return w;
     }
 };
@@ -280,6 +287,39 @@ private Q_SLOTS:
         caja.enlazar(nullptr, QString(), mascara);
         QTest::keyClicks(&caja, tecleado);
         QCOMPARE(caja.texto(), valor);
+    }
+
+    // Delete or Backspace on a lookup box leaves the field empty.
+    void lookupBoxEmptied_data() {
+        QTest::addColumn<int>("tecla");
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+    }
+
+    void lookupBoxEmptied() {
+        QFETCH(int, tecla);
+        ProgramaTemporal::insertar(*datos->db, QStringLiteral("cliente.DB"),
+                                   {{"CIF", "B1"}, {"Apellidos", "ACME"}});
+        datos->TClientes->open();
+        VentanaPrueba v;
+        v.show();
+        v.mostrarPagina(Pagina::Edicion);
+        v.tabla()->edit();
+        v.tabla()->setValue("Transportista", "ACME");
+        QVERIFY(v.grabar());
+        QCOMPARE(v.cliente->textoMostrado(), QStringLiteral("ACME"));
+        v.cliente->setFocus();
+        QTest::keyClick(v.cliente, Qt::Key(tecla));
+        QVERIFY(v.cliente->textoMostrado().isEmpty());
+        QCOMPARE(v.tabla()->state(), DataSet::Edit);
+        QVERIFY(v.grabar());
+        Query q(datos->db);
+        q.setSql(QStringLiteral("select Transportista from portes where Numero = '000001/05'"));
+        q.open();
+        QVERIFY(q.value(QStringLiteral("Transportista")).isNull());
+        // An empty box has nothing to take away: the record stays as it is.
+        QTest::keyClick(v.cliente, Qt::Key(tecla));
+        QCOMPARE(v.tabla()->state(), DataSet::Browse);
     }
 
     void totals() {
