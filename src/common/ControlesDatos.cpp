@@ -12,6 +12,7 @@
 #include "store/DataSet.h"
 #include "store/DataSource.h"
 #include "store/Dates.h"
+#include "store/IdentityNumber.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
@@ -396,13 +397,23 @@ void ListaBusqueda::setValorClave(const QVariant &valor) {
         return;
     }
     const FieldDef *f = m_tabla->def().field(m_campoClave);
-    Statement &st = m_tabla->connection()->cached(
-        QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ? ORDER BY rowid LIMIT 1")
-            .arg(Schema::quoteIdent(m_tabla->def().sqlName),
-                 Schema::quoteIdent(f ? f->name : m_campoClave)));
-    st.bind(1, valor);
-    const qint64 id = st.step() ? st.columnInt64(0) : 0;
-    st.reset();
+    const QString columna = Schema::quoteIdent(f ? f->name : m_campoClave);
+    // An identity number written otherwise than the listed record's, when no record has it as
+    // written.
+    QStringList condiciones{columna + QStringLiteral(" = ?")};
+    if (f && f->identity)
+        condiciones << IdentityNumber::sqlEquals(columna);
+    qint64 id = 0;
+    for (const QString &condicion : condiciones) {
+        Statement &st = m_tabla->connection()->cached(
+            QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1")
+                .arg(Schema::quoteIdent(m_tabla->def().sqlName), condicion));
+        st.bind(1, valor);
+        id = st.step() ? st.columnInt64(0) : 0;
+        st.reset();
+        if (id)
+            break;
+    }
     setCurrentIndex(id ? m_modelo->filaDe(id) : -1);
 }
 

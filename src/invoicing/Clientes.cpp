@@ -1,6 +1,7 @@
 #include "invoicing/Clientes.h"
 
 #include "store/Connection.h"
+#include "store/IdentityNumber.h"
 #include "store/Statement.h"
 #include "store/Transaction.h"
 
@@ -15,14 +16,27 @@ QString igual(const QString &columna, const QString &valor) {
                            : QStringLiteral("\"%1\" = ?").arg(columna);
 }
 
-bool hay(Connection &db, const QString &tabla, const QString &columna, const QString &valor) {
-    Statement &st = db.cached(
-        QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1").arg(tabla, igual(columna, valor)));
-    if (!valor.isEmpty())
-        st.bind(1, valor);
+bool hay(Connection &db, const QString &tabla, const QString &condicion,
+         const QVariantList &valores) {
+    Statement &st =
+        db.cached(QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1").arg(tabla, condicion));
+    st.bindAll(valores);
     const bool encontrado = st.step();
     st.reset();
     return encontrado;
+}
+
+bool hayNombre(Connection &db, const QString &tabla, const QString &nombre) {
+    return hay(db, tabla, igual(QStringLiteral("Transportista"), nombre),
+               nombre.isEmpty() ? QVariantList() : QVariantList{nombre});
+}
+
+// A CIF without letters or digits is no CIF: it matches the records without one.
+bool hayCif(Connection &db, const QString &tabla, const QString &cif) {
+    const QString columna = QStringLiteral("\"CIF\"");
+    if (IdentityNumber::key(cif).isEmpty())
+        return hay(db, tabla, IdentityNumber::sqlKey(columna) + QStringLiteral(" IS NULL"), {});
+    return hay(db, tabla, IdentityNumber::sqlEquals(columna), {cif});
 }
 
 int cambiar(Connection &db, const QString &tabla, const QString &anterior, const QString &nuevo) {
@@ -40,11 +54,11 @@ int cambiar(Connection &db, const QString &tabla, const QString &anterior, const
 } // namespace
 
 Uso uso(Connection &db, const QString &nombre, const QString &cif) {
-    if (hay(db, QStringLiteral("portes"), QStringLiteral("Transportista"), nombre))
+    if (hayNombre(db, QStringLiteral("portes"), nombre))
         return Uso::Portes;
-    if (hay(db, QStringLiteral("reportes"), QStringLiteral("Transportista"), nombre))
+    if (hayNombre(db, QStringLiteral("reportes"), nombre))
         return Uso::Reportes;
-    if (hay(db, QStringLiteral("facturas"), QStringLiteral("CIF"), cif))
+    if (hayCif(db, QStringLiteral("facturas"), cif))
         return Uso::Facturas;
     return Uso::Ninguno;
 }

@@ -5,8 +5,9 @@
 class Connection;
 
 // Hauls and reports name their client (`Transportista` holds the client's `Apellidos`);
-// invoices refer to it by `CIF`. Names and CIFs compare exactly, letter case and blanks
-// included; an empty name or CIF matches records without one.
+// invoices refer to it by `CIF`. Names compare exactly, letter case and blanks included; CIFs
+// as identity numbers, without separators or letter case. An empty name or CIF matches records
+// without one.
 namespace Clientes {
 
 // What keeps a client from being deleted, the first found in this order.

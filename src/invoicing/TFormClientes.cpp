@@ -5,6 +5,7 @@
 #include "common/Mascaras.h"
 #include "common/Mensajes.h"
 #include "invoicing/Clientes.h"
+#include "store/IdentityNumber.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
@@ -220,9 +221,10 @@ void TFormClientes::validar() {
     grabar();
 }
 
-// Invoices find their client by CIF: a client without one is refused as a repeated one is.
+// Invoices find their client by CIF: a client without one is refused as a repeated one is. A
+// CIF without a letter or digit ("-") is none.
 void TFormClientes::comprobarRegistro() {
-    if (tabla()->value(QStringLiteral("CIF")).toString().trimmed().isEmpty())
+    if (IdentityNumber::key(tabla()->value(QStringLiteral("CIF")).toString()).isEmpty())
         throw StoreError(StoreError::KeyViolation, QStringLiteral("Falta el valor del campo CIF."),
                          QStringLiteral("CIF"));
 }

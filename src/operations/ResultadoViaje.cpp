@@ -3,6 +3,7 @@
 #include "common/Formato.h"
 #include "store/Connection.h"
 #include "store/Dates.h"
+#include "store/IdentityNumber.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
@@ -52,12 +53,16 @@ const QString kDesalineada =
 const QString kSinImporte =
     QStringLiteral("((Importe IS NULL OR Importe = 0) AND Precio <> 0 AND Litros <> 0)");
 
-const QString kLeerViaje = QStringLiteral(
-    "SELECT v.NumViaje, v.MatricTractor, v.FechaSalida, v.FechaLlegada, v.NumDias, v.Kmsalida, "
-    "v.Kmllegada, v.KmtTotales, v.NumPorte, v.CondCIF, c.PtsKm, c.SueldoBase, "
-    "(SELECT COALESCE(SUM(Precio), 0) FROM portes WHERE Numero = v.NumPorte), "
-    "(SELECT COALESCE(SUM(Precio), 0) FROM reportes WHERE Numero = v.NumPorte) "
-    "FROM viaje v LEFT JOIN Camioner c ON c.CIF = v.CondCIF WHERE v.rowid = :fila");
+// The trip's driver is the one whose NIF has the key of the trip's, however either is written.
+const QString kLeerViaje =
+    QStringLiteral(
+        "SELECT v.NumViaje, v.MatricTractor, v.FechaSalida, v.FechaLlegada, v.NumDias, "
+        "v.Kmsalida, v.Kmllegada, v.KmtTotales, v.NumPorte, v.CondCIF, c.PtsKm, c.SueldoBase, "
+        "(SELECT COALESCE(SUM(Precio), 0) FROM portes WHERE Numero = v.NumPorte), "
+        "(SELECT COALESCE(SUM(Precio), 0) FROM reportes WHERE Numero = v.NumPorte) "
+        "FROM viaje v LEFT JOIN Camioner c ON %1 = %2 WHERE v.rowid = :fila")
+        .arg(IdentityNumber::sqlKey(QStringLiteral("c.CIF")),
+             IdentityNumber::sqlKey(QStringLiteral("v.CondCIF")));
 
 // A number box left empty under the mask "000000/00" still holds its slash.
 bool sinNumero(const QString &numero) {

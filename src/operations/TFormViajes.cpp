@@ -14,6 +14,7 @@
 #include "store/DataSource.h"
 #include "store/Dates.h"
 #include "store/FilterParser.h"
+#include "store/IdentityNumber.h"
 #include "store/Query.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
@@ -701,7 +702,9 @@ Listado TFormViajes::listado() {
     QString nombre, apellidos;
     {
         Query q(TDatos::instancia()->db);
-        q.setSql(QStringLiteral("select Nombre, Apellidos from Camioner where CIF = :c"));
+        q.setSql(QStringLiteral("select Nombre, Apellidos from Camioner where %1 = %2")
+                     .arg(IdentityNumber::sqlKey(QStringLiteral("CIF")),
+                          IdentityNumber::sqlKey(QStringLiteral(":c"))));
         q.setParam(QStringLiteral("c"), t->value(QStringLiteral("CondCIF")));
         q.open();
         if (!q.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "store/Connection.h"
 
+#include "store/IdentityNumber.h"
 #include "store/StoreError.h"
 
 #include <QDir>
@@ -34,6 +35,21 @@ void upperFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 }
 void lowerFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     caseFunction(ctx, argc, argv, false);
+}
+
+// An identity number without letters or digits has no key: it equals no other.
+void identityKeyFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray out =
+        IdentityNumber::key(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
+    if (out.isEmpty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -123,6 +139,8 @@ void Connection::registerFunctions(sqlite3 *db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "UPPER", 1, flags, nullptr, upperFunction, nullptr, nullptr);
     sqlite3_create_function(db, "LOWER", 1, flags, nullptr, lowerFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "IDENTITY_KEY", 1, flags, nullptr, identityKeyFunction, nullptr,
+                            nullptr);
 }
 
 void Connection::open() {

@@ -2,6 +2,7 @@
 
 #include "store/Connection.h"
 #include "store/Dates.h"
+#include "store/IdentityNumber.h"
 #include "store/Numbers.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -119,17 +120,28 @@ QVariant DataSet::lookupValue(const LookupDef &l) const {
     auto it = m_lookupCache.constFind(cacheKey);
     if (it != m_lookupCache.constEnd() && it->first == version)
         return it->second;
-    Statement &st =
-        m_conn->cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1")
-                           .arg(Schema::quoteIdent(l.result), Schema::quoteIdent(def->sqlName),
-                                Schema::quoteIdent(l.lookupKey)));
-    st.bind(1, key);
+    // An identity number written otherwise than the looked-up record's still finds it, when
+    // no record has it as written.
+    const FieldDef *kf = def->field(l.lookupKey);
+    const QString column = Schema::quoteIdent(l.lookupKey);
+    QStringList conditions{column + QStringLiteral(" = ?")};
+    if (kf && kf->identity)
+        conditions << IdentityNumber::sqlEquals(column);
     QVariant result;
-    if (st.step()) {
-        const FieldDef *rf = def->field(l.result);
-        result = Statement::fromStorage(st.column(0), rf ? rf->type : l.type);
+    for (const QString &condition : conditions) {
+        Statement &st = m_conn->cached(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
+                .arg(Schema::quoteIdent(l.result), Schema::quoteIdent(def->sqlName), condition));
+        st.bind(1, key);
+        const bool found = st.step();
+        if (found) {
+            const FieldDef *rf = def->field(l.result);
+            result = Statement::fromStorage(st.column(0), rf ? rf->type : l.type);
+        }
+        st.reset();
+        if (found)
+            break;
     }
-    st.reset();
     if (m_lookupCache.size() > 4096)
         m_lookupCache.clear();
     m_lookupCache.insert(cacheKey, {version, result});

@@ -13,6 +13,8 @@ struct FieldDef {
     FieldType type = FieldType::Text;
     int size = 0; // characters, for Text; inline part for Memo
     bool required = false;
+    // An identity number (NIF, CIF): compared by its key, without separators or letter case.
+    bool identity = false;
 
     bool isNumeric() const;
     bool isText() const { return type == FieldType::Text || type == FieldType::Memo; }

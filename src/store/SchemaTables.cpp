@@ -25,6 +25,12 @@ FieldDef field(const char *name, FieldType type, int size = 0, bool required = f
 FieldDef text(const char *name, int size, bool required = false) {
     return field(name, FieldType::Text, size, required);
 }
+// An identity number (NIF, CIF), "text N".
+FieldDef identity(const char *name, int size) {
+    FieldDef f = field(name, FieldType::Text, size);
+    f.identity = true;
+    return f;
+}
 // "memo (N inline)"
 FieldDef memo(const char *name, int inlineSize) {
     return field(name, FieldType::Memo, inlineSize);
@@ -151,7 +157,7 @@ TableDef viaje() {
                      number("NumeroPorte"),
                      number("NumeroReporte"),
                      text("NumPorte", 9),
-                     text("CondCIF", 10),
+                     identity("CondCIF", 10),
                      text("MatricTractor", 10),
                      text("MatricRemolque", 10),
                      // The trips window declares 25, the new-trip wizard 150 (copied from the
@@ -264,7 +270,7 @@ TableDef facturas() {
                      text("NumFactura", 9, true),
                      date("Fecha", true),
                      text("C", 20),
-                     text("CIF", 16),
+                     identity("CIF", 16),
                      text("CodigoCliente", 4),
                      money("Tbruto"),
                      number("Dto"),
@@ -314,7 +320,7 @@ TableDef detalle() {
 TableDef cliente() {
     return table("cliente.DB",
                  {
-                     text("CIF", 16),
+                     identity("CIF", 16),
                      text("Apellidos", 150),
                      text("Direccion", 255),
                      text("CP", 5),
@@ -361,7 +367,7 @@ TableDef camiones() {
     return table("camiones.DB",
                  {
                      text("Matricula", 10),
-                     text("CIF", 10),
+                     identity("CIF", 10),
                      text("Descripcion", 25),
                      text("Tipo", 8),
                      date("FechaITV"),
@@ -378,7 +384,7 @@ TableDef camiones() {
 TableDef camioner() {
     return table("Camioner.DB",
                  {
-                     text("CIF", 10),
+                     identity("CIF", 10),
                      text("Apellidos", 25),
                      text("Nombre", 25),
                      text("Direccion", 25),
@@ -508,7 +514,7 @@ TableDef gastomes() {
                  {
                      autoInc("NumReg"),
                      text("Matricula", 10),
-                     text("CIF", 10),
+                     identity("CIF", 10),
                      shortInt("Mes"),
                      shortInt("Ano"),
                      money("TotalIngresos"),

@@ -1,6 +1,7 @@
 #include "store/Table.h"
 
 #include "store/Connection.h"
+#include "store/IdentityNumber.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
 
@@ -680,6 +681,7 @@ void Table::post() {
     }
     const QString table = Schema::quoteIdent(d.sqlName);
     checkEmptyUniqueKeys();
+    checkIdentityKeys();
     if (state() == Insert) {
         QStringList cols, marks;
         QVariantList binds;
@@ -762,6 +764,48 @@ void Table::checkEmptyUniqueKeys() const {
                 QStringLiteral("Violación de clave: ya existe un registro con %1 vacío.")
                     .arg(idx.fields.join(QStringLiteral(", "))),
                 idx.fields.value(0));
+    }
+}
+
+// A unique key holding an identity number is repeated by a record whose number has the same
+// key, however either was written ("22222222-J" repeats "22222222J").
+void Table::checkIdentityKeys() const {
+    const TableDef &d = def();
+    for (const IndexDef &idx : d.indexes) {
+        if (!idx.unique)
+            continue;
+        QStringList parts;
+        QVariantList binds;
+        QString identityField;
+        for (const QString &f : idx.fields) {
+            const FieldDef *fd = d.field(f);
+            const QVariant v = m_buf.v.value(d.fieldIndex(f));
+            if (fd && fd->identity) {
+                if (IdentityNumber::key(v.toString()).isEmpty())
+                    break;
+                identityField = fd->name;
+                parts << IdentityNumber::sqlEquals(Schema::quoteIdent(f));
+            } else {
+                parts << Schema::quoteIdent(f) + QStringLiteral(" IS ?");
+            }
+            binds << v;
+        }
+        if (identityField.isEmpty() || parts.size() != idx.fields.size())
+            continue;
+        Statement &st = m_conn->cached(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND rowid <> ? LIMIT 1")
+                .arg(Schema::quoteIdent(identityField), Schema::quoteIdent(d.sqlName),
+                     parts.join(QStringLiteral(" AND "))));
+        st.bindAll(binds);
+        st.bind(int(binds.size()) + 1, state() == Insert ? qint64(0) : m_buf.rowid);
+        const bool taken = st.step();
+        const QString stored = taken ? st.column(0).toString() : QString();
+        st.reset();
+        if (taken)
+            throw StoreError(StoreError::KeyViolation,
+                             QStringLiteral("Violación de clave: ya existe un registro con %1 %2.")
+                                 .arg(identityField, stored),
+                             identityField);
     }
 }
 
@@ -904,7 +948,13 @@ bool Table::locate(const QString &field, const QVariant &value) {
     if (!v.isNull())
         c.binds << v;
     checkBrowseMode();
-    const QList<Row> rows = fetch(c, Dir::Forward, 1);
+    QList<Row> rows = fetch(c, Dir::Forward, 1);
+    // An identity number written otherwise finds its record when none has it as written.
+    const FieldDef *fd = def().field(f.name);
+    if (rows.isEmpty() && fd && fd->identity && !v.isNull()) {
+        c.sql = IdentityNumber::sqlEquals(Schema::quoteIdent(f.name));
+        rows = fetch(c, Dir::Forward, 1);
+    }
     if (rows.isEmpty())
         return false;
     seekTo(rows.first());
@@ -987,12 +1037,21 @@ QHash<qint64, QVector<QVariant>> Table::readRows(const QVector<qint64> &ids,
             cols << QStringLiteral("NULL");
             continue;
         }
-        cols << QStringLiteral("(SELECT b.%1 FROM %2 AS b WHERE b.%3 = %4.%5 ORDER BY b.rowid "
-                               "LIMIT 1)")
-                    .arg(Schema::quoteIdent(otra->field(l->result)->name),
-                         Schema::quoteIdent(otra->sqlName),
-                         Schema::quoteIdent(otra->field(l->lookupKey)->name), tabla,
-                         Schema::quoteIdent(clave->name));
+        const QString sub =
+            QStringLiteral("(SELECT b.%1 FROM %2 AS b WHERE %3 ORDER BY b.rowid LIMIT 1)")
+                .arg(Schema::quoteIdent(otra->field(l->result)->name),
+                     Schema::quoteIdent(otra->sqlName));
+        const QString bKey =
+            QStringLiteral("b.") + Schema::quoteIdent(otra->field(l->lookupKey)->name);
+        const QString aKey = tabla + QLatin1Char('.') + Schema::quoteIdent(clave->name);
+        QString lookup = sub.arg(bKey + QStringLiteral(" = ") + aKey);
+        // An identity number written otherwise than the looked-up record's, when no record
+        // has it as written.
+        if (otra->field(l->lookupKey)->identity)
+            lookup = QStringLiteral("COALESCE(%1, %2)")
+                         .arg(lookup, sub.arg(IdentityNumber::sqlKey(bKey) + QStringLiteral(" = ") +
+                                              IdentityNumber::sqlKey(aKey)));
+        cols << lookup;
     }
     QStringList marks;
     for (int i = 0; i < ids.size(); ++i)

@@ -117,6 +117,7 @@ private:
     const Row *current() const;
     void onMasterChanged();
     void checkEmptyUniqueKeys() const;
+    void checkIdentityKeys() const;
     QString selectList() const;
 
     QString m_tableName;

@@ -1,6 +1,7 @@
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
+#include "common/ControlesDatos.h"
 #include "common/MotorListado.h"
 #include "fleet/TFormCamioneros.h"
 #include "store/IniFile.h"
@@ -101,6 +102,56 @@ private Q_SLOTS:
         QCOMPARE(mensajes.vistos().first().texto,
                  QStringLiteral("El CIF del camionero ya existe, cámbielo y vuelva a intentarlo."));
         QCOMPARE(v.tabla()->state(), DataSet::Insert);
+    }
+
+    // A NIF typed through its mask ("22222222-J") repeats the stored "22222222J"; a nine-digit
+    // telephone is stored as its nine digits.
+    void typedThroughTheMasks() {
+        MensajesGuionizados mensajes;
+        TFormCamioneros v;
+        v.show();
+        v.nuevo();
+        auto teclear = [&v](const char *caja, const char *texto) {
+            auto *c = v.findChild<CajaDatos *>(QString::fromLatin1(caja));
+            c->setFocus();
+            QTest::keyClicks(c, QString::fromLatin1(texto));
+        };
+        teclear("TxtCIF", "22222222j");
+        teclear("TxtApellidos", "BLASCO BIS");
+        teclear("TxtTelefono", "612345678");
+        mensajes.esperar(TipoMensaje::Error).esperar(TipoMensaje::Error);
+        v.validar();
+        QCOMPARE(mensajes.vistos().size(), 2);
+        QCOMPARE(mensajes.vistos().first().texto,
+                 QStringLiteral("El CIF del camionero ya existe, cámbielo y vuelva a intentarlo."));
+        QCOMPARE(v.tabla()->state(), DataSet::Insert);
+        QCOMPARE(v.tabla()->value("CIF").toString(), QStringLiteral("22222222-J"));
+
+        auto *nif = v.findChild<CajaDatos *>(QStringLiteral("TxtCIF"));
+        nif->setFocus();
+        nif->selectAll();
+        QTest::keyClicks(nif, QStringLiteral("44444444a"));
+        v.validar();
+        QCOMPARE(v.tabla()->state(), DataSet::Browse);
+        QCOMPARE(cuenta("select count(*) from Camioner where CIF = '44444444-A' and "
+                        "Telefono = '612345678'"),
+                 1);
+    }
+
+    // A vehicle's usual driver is found however either NIF is written.
+    void vehiclesDriverWrittenOtherwise() {
+        ProgramaTemporal::insertar(*datos->db, "camiones.DB",
+                                   {{"Matricula", "7777GGG"}, {"CIF", "33333333-p"}});
+        MensajesGuionizados mensajes;
+        TFormCamioneros v;
+        v.preparar();
+        QVERIFY(v.tabla()->locate("CIF", "33333333P"));
+        mensajes.esperar(TipoMensaje::Informacion);
+        v.eliminar();
+        QCOMPARE(mensajes.ultimoTexto(),
+                 QStringLiteral("El camionero CASAS tiene asignado el camión matrícula "
+                                "[7777GGG]. No se puede eliminar."));
+        QCOMPARE(cuenta("select count(*) from Camioner"), 3);
     }
 
     // The averages count drivers whose amounts are 0.

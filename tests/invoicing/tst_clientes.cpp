@@ -235,8 +235,10 @@ private Q_SLOTS:
     void badCifKeepsTheRecord_data() {
         QTest::addColumn<QVariant>("cif");
         QTest::newRow("repeated") << QVariant("A1");
+        QTest::newRow("repeated, written otherwise") << QVariant("a-1");
         QTest::newRow("missing") << QVariant();
         QTest::newRow("blank") << QVariant("  ");
+        QTest::newRow("no letter or digit") << QVariant(" - ");
     }
     void badCifKeepsTheRecord() {
         QFETCH(QVariant, cif);
@@ -248,12 +250,28 @@ private Q_SLOTS:
         v.tabla()->setValue("Apellidos", "OTRO");
         mensajes.esperar(TipoMensaje::Error).esperar(TipoMensaje::Error);
         v.validar();
+        QCOMPARE(mensajes.vistos().size(), 2);
         QCOMPARE(mensajes.vistos().first().texto,
                  QStringLiteral("El CIF del cliente ya existe o no lo ha introducido "
                                 "correctamente, cámbielo y vuelva a intentarlo."));
         QCOMPARE(v.tabla()->state(), DataSet::Insert);
         QCOMPARE(v.tabla()->value("Apellidos").toString(), QStringLiteral("OTRO"));
         QCOMPARE(cuenta("select count(*) from cliente"), 4);
+    }
+
+    // Invoices keep their client's CIF however it was written: such a client cannot go.
+    void invoiceWithTheCifWrittenOtherwise() {
+        cliente("E5", "ÉPSILON");
+        factura("000009/05", "e-5");
+        MensajesGuionizados mensajes;
+        TFormClientes v;
+        v.preparar();
+        irA(v, "ÉPSILON");
+        mensajes.esperar(TipoMensaje::Informacion);
+        v.eliminar();
+        QCOMPARE(mensajes.ultimoTexto(),
+                 QStringLiteral("El cliente ÉPSILON tiene facturas. No se puede eliminar."));
+        QCOMPARE(cuenta("select count(*) from cliente"), 5);
     }
 
     void searchesAndOrders() {
@@ -275,6 +293,11 @@ private Q_SLOTS:
         v.ordenar(0);
         v.buscarIncremental(QStringLiteral("C"));
         QCOMPARE(v.tabla()->value("CIF").toString(), QStringLiteral("C3"));
+        // A CIF is found however it is typed.
+        const DeclBusqueda porCif{DeclBusqueda::Mascara, "CIF:", "CIF", "",
+                                  "No se ha encontrado ningún cliente con ese CIF."};
+        QVERIFY(v.buscarPorCampo(porCif, QStringLiteral("b-2")));
+        QCOMPARE(v.tabla()->value("Apellidos").toString(), QStringLiteral("BETA"));
     }
 
     void listing() {

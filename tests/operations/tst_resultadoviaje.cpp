@@ -236,6 +236,9 @@ private Q_SLOTS:
         QTest::newRow("precio por km y consumo de miles")
             << QVariantMap{{"KmtTotales", 1.5}} << QVariantMap() << QVariantMap() << nada
             << QVariantMap{{"PrecioKm", 1666.67}, {"Consumo", 33333.33}};
+        QTest::newRow("NIF del camionero escrito de otro modo")
+            << QVariantMap{{"CondCIF", "11111111-h"}} << QVariantMap() << QVariantMap() << nada
+            << QVariantMap{{"TotalCosteCamionero", 142.5}};
         QTest::newRow("camionero inexistente")
             << QVariantMap{{"CondCIF", "99999999X"}} << QVariantMap() << QVariantMap() << nada
             << QVariantMap{{"TotalCosteCamionero", 0}, {"TotalGastos", 490}, {"Beneficios", 2010}};

@@ -1,5 +1,7 @@
 #include "ProgramaTemporal.h"
 #include "store/Connection.h"
+#include "store/IdentityNumber.h"
+#include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
@@ -453,6 +455,78 @@ private Q_SLOTS:
         t->refresh();
         QCOMPARE(t->recordCount(), 0);
         QVERIFY(t->isEmpty());
+    }
+
+    // Identity numbers compare by their key: the letters and digits alone, in upper case.
+    void identityKey_data() {
+        QTest::addColumn<QString>("escrito");
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("dash") << "22222222-J"
+                              << "22222222J";
+        QTest::newRow("dots, blank and lower case") << "22.222.222 j"
+                                                    << "22222222J";
+        QTest::newRow("company") << "b-1234567-8"
+                                 << "B12345678";
+        QTest::newRow("no letter or digit") << " - " << QString();
+    }
+
+    void identityKey() {
+        QFETCH(QString, escrito);
+        QFETCH(QString, clave);
+        QCOMPARE(IdentityNumber::key(escrito), clave);
+        Statement st(db.handle(), QStringLiteral("SELECT IDENTITY_KEY(?)"));
+        st.bind(1, escrito);
+        QVERIFY(st.step());
+        QCOMPARE(st.column(0).toString(), clave);
+        QCOMPARE(st.column(0).isNull(), clave.isEmpty());
+    }
+
+    // A repeated identity number is a key violation however either is written, and a search or
+    // a lookup finds the record whose number is written otherwise.
+    void identityNumbersFindTheirRecord() {
+        TDatos datos;
+        datos.db->setPath(db.path());
+        datos.db->open();
+        ProgramaTemporal::insertar(*datos.db, QStringLiteral("Camioner.DB"),
+                                   {{"CIF", "22222222J"}, {"Apellidos", "BLASCO"}});
+        ProgramaTemporal::insertar(*datos.db, QStringLiteral("Camioner.DB"),
+                                   {{"CIF", "33333333P"}, {"Apellidos", "CASAS"}});
+        QObject owner;
+        auto *t = new Table(datos.db, QStringLiteral("Camioner.DB"), &owner);
+        t->open();
+        t->append();
+        t->setValue(QStringLiteral("CIF"), QStringLiteral("22222222-j"));
+        QString mensaje;
+        expectStoreError([t] { t->post(); }, StoreError::KeyViolation, StoreError::kKeyViolation,
+                         &mensaje);
+        QCOMPARE(mensaje, QStringLiteral("Violación de clave: ya existe un registro con CIF "
+                                         "22222222J."));
+        QCOMPARE(t->state(), DataSet::Insert);
+        t->cancel();
+
+        QVERIFY(t->locate(QStringLiteral("CIF"), QStringLiteral("22222222-j")));
+        QCOMPARE(t->value(QStringLiteral("Apellidos")).toString(), QStringLiteral("BLASCO"));
+        // A record does not repeat itself.
+        t->edit();
+        t->setValue(QStringLiteral("CIF"), QStringLiteral("22222222-J"));
+        t->post();
+        QCOMPARE(t->state(), DataSet::Browse);
+
+        ProgramaTemporal::insertar(*datos.db, QStringLiteral("camiones.DB"),
+                                   {{"Matricula", "1111AAA"}, {"CIF", "33333333-p"}});
+        auto *camiones = new Table(datos.db, QStringLiteral("camiones.DB"), &owner);
+        camiones->addLookupField(LookupDef{QStringLiteral("Conductor"), QStringLiteral("CIF"),
+                                           QStringLiteral("Camioner.DB"), QStringLiteral("CIF"),
+                                           QStringLiteral("Apellidos"), FieldType::Text, 25});
+        camiones->open();
+        QVERIFY(camiones->locate(QStringLiteral("Matricula"), QStringLiteral("1111AAA")));
+        QCOMPARE(camiones->value(QStringLiteral("Conductor")).toString(), QStringLiteral("CASAS"));
+        const qint64 fila = camiones->rowId();
+        QCOMPARE(camiones->readRows({fila}, {QStringLiteral("Conductor")})
+                     .value(fila)
+                     .value(0)
+                     .toString(),
+                 QStringLiteral("CASAS"));
     }
 };
 
