@@ -1,5 +1,6 @@
 #include "app/Aplicacion.h"
 
+#include "common/EstiloPrograma.h"
 #include "common/Mensajes.h"
 #include "store/StoreError.h"
 
@@ -7,7 +8,9 @@
 #include <QTimer>
 #include <exception>
 
-Aplicacion::Aplicacion(int &argc, char **argv) : QApplication(argc, argv) {}
+Aplicacion::Aplicacion(int &argc, char **argv) : QApplication(argc, argv) {
+    setStyle(new EstiloPrograma);
+}
 
 bool Aplicacion::notify(QObject *receiver, QEvent *event) {
     try {

@@ -1,8 +1,13 @@
 #include "MensajesGuionizados.h"
+#include "ProgramaTemporal.h"
 #include "app/Aplicacion.h"
+#include "common/ControlesDatos.h"
+#include "store/Connection.h"
 #include "store/StoreError.h"
+#include "store/Table.h"
 
 #include <QAbstractTableModel>
+#include <QComboBox>
 #include <QTableView>
 #include <QTest>
 #include <stdexcept>
@@ -38,7 +43,7 @@ public:
 } // namespace
 
 // An error that escapes an event handler is shown once, with its own text, and the program
-// goes on.
+// goes on; drop-down lists keep to their rows.
 class TstAplicacion : public QObject {
     Q_OBJECT
 
@@ -70,6 +75,58 @@ private Q_SLOTS:
         QTest::keyClick(&rejilla, Qt::Key_Down);
         QCOMPARE(rejilla.currentIndex().row(), 1);
         QCOMPARE(rejilla.grab().isNull(), false);
+    }
+
+    // A long drop-down list opens with as many rows as its box allows, not over the whole
+    // screen: a lookup list 20, a plain one its own 10.
+    void dropDownListsKeepToTheirRows() {
+        ProgramaTemporal programa;
+        Connection db(QStringLiteral("VIVOZED"));
+        db.setPath(programa.crearEmpresa(1, QStringLiteral("PRUEBAS")));
+        db.open();
+        QWidget ventana;
+        auto *simple = new QComboBox(&ventana);
+        for (int i = 0; i < 60; ++i) {
+            ProgramaTemporal::insertar(db, QStringLiteral("Lugar.db"),
+                                       {{"Lugar", QStringLiteral("LUGAR %1").arg(i, 2)}});
+            simple->addItem(QString::number(i));
+        }
+        Table lugares(&db, QStringLiteral("Lugar.db"));
+        lugares.open();
+        auto *busqueda = new ListaBusqueda(&ventana);
+        busqueda->setLista(&lugares, {{"Lugar", "Lugar", 200}}, QStringLiteral("Lugar"));
+        busqueda->move(0, 40);
+        ventana.resize(400, 300);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        for (const auto &[lista, filas] :
+             {std::pair<QComboBox *, int>{busqueda, 20}, {simple, 10}}) {
+            lista->showPopup();
+            QAbstractItemView *vista = lista->view();
+            QTRY_VERIFY(vista->isVisible());
+            const QModelIndex ultima = vista->indexAt(QPoint(5, vista->viewport()->height() - 2));
+            QCOMPARE(ultima.row(), filas - 1);
+            lista->hidePopup();
+        }
+    }
+
+    // Qt's own dialogs speak Spanish: the program loads Qt's translations.
+    void qtDialogsInSpanish_data() {
+        QTest::addColumn<QString>("contexto");
+        QTest::addColumn<QString>("ingles");
+        QTest::addColumn<QString>("espanol");
+        QTest::newRow("print preview") << "QPrintPreviewDialog" << "First page" << "Primera página";
+        QTest::newRow("file dialog") << "QFileDialog" << "Look in:" << "Ver en:";
+        QTest::newRow("colour dialog") << "QColorDialog" << "&Red:" << "&Rojo:";
+    }
+
+    void qtDialogsInSpanish() {
+        QFETCH(QString, contexto);
+        QFETCH(QString, ingles);
+        QFETCH(QString, espanol);
+        QCOMPARE(QCoreApplication::translate(contexto.toLatin1().constData(),
+                                             ingles.toUtf8().constData()),
+                 espanol);
     }
 
     void anyExceptionFromAHandlerIsShownWithItsText() {
