@@ -35,8 +35,12 @@ QString PasarAViaje::conductorDe(TDatos &datos, const QString &matricula) {
     return camiones.value(QStringLiteral("CIF")).toString();
 }
 
+bool PasarAViaje::tieneNumero(const DatosPorte &porte) {
+    return !QString(porte.numero).remove('/').trimmed().isEmpty();
+}
+
 PasarAViaje::Resultado PasarAViaje::ejecutar(TDatos &datos, const DatosPorte &porte) {
-    if (QString(porte.numero).remove('/').trimmed().isEmpty())
+    if (!tieneNumero(porte))
         return SinNumero;
     Table &v = viajes(datos);
     try {

@@ -29,6 +29,8 @@ public:
         Enlazado,  // a trip with that number existed: only its haul link changed
         Creado,    // a new trip was stored
     };
+    // A number made only of the mask's blanks and "/" counts as none.
+    static bool tieneNumero(const DatosPorte &porte);
     // Throws StoreError when the trip cannot be stored; nothing is left half done.
     static Resultado ejecutar(TDatos &datos, const DatosPorte &porte);
     // The driver (NIF) of the truck with that plate, or empty.

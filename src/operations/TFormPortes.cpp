@@ -298,14 +298,19 @@ void TFormPortes::sincronizarViaje() {
 }
 
 void TFormPortes::pasarAViaje() {
+    // The number on screen is checked before anything is stored: a haul typed without one
+    // gets this window's request, not the store's complaint about the missing field.
+    if (m_numero && !m_numero->enlace()->escribir())
+        return;
+    if ((tabla()->isEmpty() && !tabla()->isEditing()) ||
+        !PasarAViaje::tieneNumero(DatosPorte::de(*tabla()))) {
+        msPlano(QStringLiteral("Actualice los valores antes de continuar."));
+        return;
+    }
     // A haul still being typed is stored first, so the trip never points at a haul that does
     // not exist.
     if (!grabar())
         return;
-    if (tabla()->isEmpty()) {
-        msPlano(QStringLiteral("Actualice los valores antes de continuar."));
-        return;
-    }
     try {
         switch (PasarAViaje::ejecutar(datos(), DatosPorte::de(*tabla()))) {
         case PasarAViaje::SinNumero:

@@ -156,6 +156,38 @@ private Q_SLOTS:
                  QStringLiteral("Actualice los valores antes de continuar."));
     }
 
+    // The number is checked before the haul is stored: without one the window asks for it and
+    // the haul stays as typed; one typed in the box and not yet left counts.
+    void passToTripAsksForTheNumberBeforeStoring() {
+        MensajesGuionizados mensajes;
+        TFormPortes v;
+        v.show();
+        v.accion("ActNuevoPorte")->trigger();
+        Table *t = v.tabla();
+        t->setValue("Matricula", "1111AAA");
+        for (const char *f : {"Facturado", "Pagado", "Reportado"})
+            t->setValue(QString::fromLatin1(f), "No");
+        mensajes.esperar(TipoMensaje::Plano);
+        v.accion("ActPasarViaje")->trigger();
+        QCOMPARE(mensajes.ultimoTexto(),
+                 QStringLiteral("Actualice los valores antes de continuar."));
+        QCOMPARE(t->state(), DataSet::Insert);
+        QCOMPARE(t->value("Matricula").toString(), QStringLiteral("1111AAA"));
+        QCOMPARE(cuenta("select count(*) from viaje"), 0);
+
+        auto *numero = v.findChild<CajaDatos *>("TxtNumero");
+        QVERIFY(numero);
+        numero->setFocus();
+        numero->setCursorPosition(0);
+        QTest::keyClicks(numero, "00001105");
+        mensajes.esperar(TipoMensaje::Informacion);
+        v.accion("ActPasarViaje")->trigger();
+        QCOMPARE(mensajes.ultimoTexto(),
+                 QStringLiteral("El porte ha sido pasado a viaje correctamente."));
+        QCOMPARE(t->state(), DataSet::Browse);
+        QCOMPARE(viaje("000011/05").value("NumeroPorte").toInt(), t->value("ID").toInt());
+    }
+
     void addReportTwice() {
         MensajesGuionizados mensajes;
         TFormPortes v;
