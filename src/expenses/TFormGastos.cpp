@@ -141,6 +141,8 @@ TFormGastos::TFormGastos(QWidget *parent) : VentanaRegistro(declaracion(), paren
             &TFormGastos::actualizar);
     connect(tabla(), &DataSet::afterInsert, this, [this] {
         tabla()->setValue(QStringLiteral("Fecha"), QDate::currentDate());
+        // Stored as "No" rather than empty, so the unpaid filter sees a new expense.
+        tabla()->setValue(QStringLiteral("Pagado"), false);
         if (m_fecha)
             m_fecha->setFocus();
     });

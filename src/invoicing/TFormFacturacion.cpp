@@ -234,6 +234,9 @@ TFormFacturacion::TFormFacturacion(QWidget *parent) : VentanaRegistro(declaracio
         tabla()->setValue(QStringLiteral("C"), QStringLiteral("T"));
         tabla()->setValue(QStringLiteral("Cambio"), 0.0);
         tabla()->setValue(QStringLiteral("Retencion"), 0.0);
+        // Stored as "No" rather than empty, so the pending lists see a new invoice.
+        tabla()->setValue(QStringLiteral("Pagado"), false);
+        tabla()->setValue(QStringLiteral("Facturado"), false);
         if (m_numero)
             m_numero->setFocus();
     });

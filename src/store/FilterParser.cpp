@@ -144,7 +144,12 @@ private:
                 c.sql = QStringLiteral("0");
             return c;
         }
-        c.sql = QStringLiteral("%1 %2 ?").arg(field->sqlExpr, oper);
+        // A logical field never set reads as false: a record added without touching its flag
+        // is among the 'False' ones and not among the 'True' ones.
+        const QString column = field->type == FieldType::Logical
+                                   ? QStringLiteral("COALESCE(%1, 0)").arg(field->sqlExpr)
+                                   : field->sqlExpr;
+        c.sql = QStringLiteral("%1 %2 ?").arg(column, oper);
         c.binds << value;
         return c;
     }

@@ -26,8 +26,8 @@ using FieldResolver = std::function<std::optional<FilterField>(const QString &na
 
 // The record filters of the windows: conditions "[Field] op 'value'" (brackets optional),
 // op one of = >= <= <> < >, values in single quotes with inner quotes doubled, joined by AND.
-// Values are read for the field's type: dates as dd/mm/yy, logical as 'True'/'False', numbers as
-// typed in boxes (Numbers::read).
+// Values are read for the field's type: dates as dd/mm/yy, logical as 'True'/'False' (an empty
+// logical field counts as false), numbers as typed in boxes (Numbers::read).
 namespace Filter {
 
 SqlCondition toSql(const QString &expression, const FieldResolver &resolve);

@@ -179,12 +179,17 @@ private Q_SLOTS:
         v.tabla()->setValue("Tipo", "Telefono");
         v.rejillaLineas()->anadir();
         QCOMPARE(v.tabla()->state(), DataSet::Browse);
+        // Stored as not paid, not left empty, so the unpaid filter finds it.
+        QVERIFY(!valor("select Pagado from Gastos").isNull());
+        QCOMPARE(valor("select Pagado from Gastos").toInt(), 0);
         QCOMPARE(v.lineas()->value("NumeroGasto").toInt(), v.tabla()->value("Numero").toInt());
         v.lineas()->setValue("Cantidad", 2.0);
         v.lineas()->setValue("Precio", 30.0);
         v.calcularGasto();
         QCOMPARE(valor("select Base from Gastos").toDouble(), 60.0);
         QCOMPARE(v.tabla()->value("ImporteTotal").toDouble(), 60.0);
+        v.filtrarPorValor("Pagado", "False");
+        QCOMPARE(v.tabla()->recordCount(), 1);
     }
 };
 

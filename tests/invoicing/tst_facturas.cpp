@@ -360,6 +360,14 @@ private Q_SLOTS:
         QCOMPARE(v.etiquetaOtroImporte(), QStringLiteral("A pagar (USD):"));
         QVERIFY(v.grabar());
         QCOMPARE(v.tabla()->value("LCliente").toString(), QStringLiteral("CLIENTE UNO"));
+        // Neither collected nor booked, stored as such rather than empty.
+        for (const char *campo : {"Pagado", "Facturado"}) {
+            const QVariant guardado =
+                valor(QStringLiteral("select %1 from facturas where NumFactura = '000009/05'")
+                          .arg(QString::fromLatin1(campo)));
+            QVERIFY2(!guardado.isNull(), campo);
+            QCOMPARE(guardado.toInt(), 0);
+        }
         // Moving down past the last line adds one to the invoice, once.
         QTableView *lineas = v.rejillaLineas()->vista();
         // A line added and left untouched is dropped.

@@ -90,8 +90,15 @@ private Q_SLOTS:
             << portes << "[Matricula] = '4321KLM' and [Pagado] = 'Sí'" << QStringList{"000002/05"};
         QTest::newRow("logical True")
             << QStringLiteral("viaje.DB") << "[Pagado] = 'True'" << QStringList{"000001/05"};
-        QTest::newRow("logical False")
-            << QStringLiteral("viaje.DB") << "Pagado = 'False'" << QStringList{"000002/05"};
+        // Trip 000003/05 never had its flag set: it counts as not paid.
+        QTest::newRow("logical False takes the empty flag")
+            << QStringLiteral("viaje.DB") << "Pagado = 'False'"
+            << QStringList{"000002/05", "000003/05"};
+        QTest::newRow("logical No takes the empty flag")
+            << QStringLiteral("viaje.DB") << "[Pagado] = 'No'"
+            << QStringList{"000002/05", "000003/05"};
+        QTest::newRow("logical other than False")
+            << QStringLiteral("viaje.DB") << "[Pagado] <> 'False'" << QStringList{"000001/05"};
         QTest::newRow("number: point groups thousands")
             << portes << "[Precio] = '1.234'" << QStringList{"000002/05"};
         QTest::newRow("number: grouped with decimals")
