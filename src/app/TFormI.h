@@ -1,19 +1,24 @@
 #pragma once
 
 #include <QDialog>
+#include <QObject>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
-class QPushButton;
 class QTimer;
+class QWidget;
 
-// The progress window: one instance for the whole run, shown by every long process with a
-// text, an optional animation and an optional bar.
-class TFormI : public QDialog {
+// The progress window of long processes: one instance for the whole run, through which every
+// process shows a text, an optional animation and an optional bar. The window itself exists
+// only while a process shows it: closing destroys it, so nothing of it is left behind between
+// processes (hidden windows stay among the application's windows, for assistive tools too).
+class TFormI : public QObject {
     Q_OBJECT
 public:
     enum class Animacion { Ninguna, CopiarFicheros, CopiarFichero };
 
+    // The window opens over `parent`.
     explicit TFormI(QWidget *parent = nullptr);
     ~TFormI() override;
     static TFormI *instancia();
@@ -28,12 +33,11 @@ public:
     int posicionActual() const;
     bool barraVisible() const;
     void cerrar();
+    // The window while a process shows it, else null.
+    QDialog *ventana() const;
 
 private:
-    QWidget *m_animacion;
-    QLabel *m_texto;
-    QProgressBar *m_barra;
-    QPushButton *m_cancelar;
-    QTimer *m_reloj;
-    int m_fase = 0;
+    class Ventana;
+    QPointer<QWidget> m_padre;
+    QPointer<Ventana> m_ventana;
 };

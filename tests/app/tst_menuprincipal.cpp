@@ -1,17 +1,22 @@
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
+#include "app/TFormI.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/Programa.h"
+#include "common/Progreso.h"
 #include "common/Utilidades.h"
 #include "store/IniFile.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -164,6 +169,45 @@ private Q_SLOTS:
                                        "ActMostrarCalculadora",
                                        "|",
                                        "ActSalir"}));
+    }
+
+    // A process shows the progress window with its text and bar, without any button, under the
+    // hourglass; when it ends the window is gone, not merely hidden, and so is the hourglass.
+    // Shown again it is a new window.
+    void progressWindowLeavesNothingBehind() {
+        TFormMenuPrincipal v;
+        TFormI progreso(&v);
+        QVERIFY(!progreso.ventana());
+        // A process may show it more than once.
+        Progreso::mostrar(QStringLiteral("Recalculando viajes..."), 5);
+        Progreso::mostrar(QStringLiteral("Recalculando viajes..."), 5);
+        QPointer<QDialog> ventana = progreso.ventana();
+        QVERIFY(ventana && ventana->isVisible());
+        QVERIFY(progreso.barraVisible());
+        QCOMPARE(progreso.textoActual(), QStringLiteral("Recalculando viajes..."));
+        // Nothing hidden in it either: what it holds shows.
+        for (const QWidget *w : ventana->findChildren<QWidget *>())
+            QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+        QVERIFY(ventana->findChildren<QAbstractButton *>().isEmpty());
+        Progreso::posicion(3);
+        QCOMPARE(progreso.posicionActual(), 3);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+        Progreso::cerrar();
+        QVERIFY(ventana.isNull());
+        QVERIFY(!progreso.ventana());
+        QVERIFY(!QApplication::overrideCursor());
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(w->objectName() != QLatin1String("FormI"), "a progress window is left");
+
+        progreso.mostrar(QStringLiteral("Realizando copia de seguridad, espere por favor..."),
+                         TFormI::Animacion::CopiarFicheros);
+        QVERIFY(progreso.ventana());
+        QVERIFY(!progreso.barraVisible());
+        QVERIFY(progreso.ventana()->findChild<QWidget *>("Animacion")->isVisible());
+        Progreso::cerrar();
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void recordWindowOpensOnce() {
