@@ -110,13 +110,26 @@ VentanaRegistro::VentanaRegistro(const DeclaracionVentana &decl, QWidget *parent
 
     crearAcciones();
 
-    m_barra = new QToolBar(this);
+    // A bar too long for one row of a usual screen goes on in another, rather than hiding
+    // commands behind the overflow arrow.
+    m_barras = new QWidget(this);
+    m_barras->setObjectName(QStringLiteral("Barras"));
+    auto *filas = new QVBoxLayout(m_barras);
+    filas->setContentsMargins(0, 0, 0, 0);
+    filas->setSpacing(0);
+    m_barra = new QToolBar(m_barras);
     m_barra->setObjectName(QStringLiteral("BarraBotones"));
+    filas->addWidget(m_barra);
+    QToolBar *fila = m_barra;
     for (const QString &n : m_decl.barra) {
-        if (n == QLatin1String("-"))
-            m_barra->addSeparator();
+        if (n == QLatin1String("\n")) {
+            fila = new QToolBar(m_barras);
+            fila->setObjectName(QStringLiteral("BarraBotones%1").arg(filas->count() + 1));
+            filas->addWidget(fila);
+        } else if (n == QLatin1String("-"))
+            fila->addSeparator();
         else if (QAction *a = accion(n))
-            m_barra->addAction(a);
+            fila->addAction(a);
     }
     m_lBuscar = new QLabel(decl.etiquetaBuscar, this);
     m_lBuscar->setObjectName(QStringLiteral("LBuscar"));
@@ -124,9 +137,9 @@ VentanaRegistro::VentanaRegistro(const DeclaracionVentana &decl, QWidget *parent
     m_txtBuscar->setObjectName(QStringLiteral("TxtBuscar"));
     m_txtBuscar->setMaximumWidth(160);
     m_lBuscar->setBuddy(m_txtBuscar);
-    m_barra->addSeparator();
-    m_barra->addWidget(m_lBuscar);
-    m_barra->addWidget(m_txtBuscar);
+    fila->addSeparator();
+    fila->addWidget(m_lBuscar);
+    fila->addWidget(m_txtBuscar);
     connect(m_txtBuscar, &QLineEdit::textChanged, this, &VentanaRegistro::buscarIncremental);
 
     m_fichero = new QMenu(QStringLiteral("Fichero"), this);
@@ -203,7 +216,7 @@ VentanaRegistro::VentanaRegistro(const DeclaracionVentana &decl, QWidget *parent
 
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(2, 2, 2, 2);
-    capa->addWidget(m_barra);
+    capa->addWidget(m_barras);
     capa->addWidget(m_paginas, 1);
     capa->addWidget(m_panelTotal);
     capa->addWidget(m_filtros);
@@ -840,9 +853,9 @@ void VentanaRegistro::aplicarAjustes() {
     const AjustesEmpresa a = valores() ? valores()->ajustes : AjustesEmpresa();
     m_filtros->setVisible(a.mostrarFiltro == 1);
     m_panelTotal->setVisible(m_decl.total && a.mostrarTotal == 1);
-    m_barra->setVisible(a.mostrarBBEnVentanas == 1);
+    m_barras->setVisible(a.mostrarBBEnVentanas == 1);
     const bool plano = a.flat == 1;
-    for (QToolButton *b : m_barra->findChildren<QToolButton *>())
+    for (QToolButton *b : m_barras->findChildren<QToolButton *>())
         b->setAutoRaise(plano);
     for (Navegador *n : m_navegadores)
         n->setPlano(plano);

@@ -192,7 +192,8 @@ struct DeclaracionVentana {
     QList<QPair<Pagina, QString>> paginas;
     QList<DeclComando> comandos;
     QList<DeclExtra> extras;
-    QStringList barra;   // the tool bar: action names, "-" for a separator
+    // The tool bar: action names, "-" for a separator, "\n" to go on in another row.
+    QStringList barra;
     // Both empty: listaComandos(comandos).
     QStringList fichero; // the "Fichero" menu, same form
     QString etiquetaBuscar = QStringLiteral("Nº a &buscar:");
@@ -359,7 +360,8 @@ private:
     Query *m_consulta = nullptr;
     ModeloRegistros *m_modelo;
     QTabWidget *m_paginas;
-    QToolBar *m_barra;
+    QToolBar *m_barra; // the first row of the tool bar
+    QWidget *m_barras; // every row
     QMenu *m_fichero;
     QMenu *m_contextual;
     QTableView *m_rejilla = nullptr;

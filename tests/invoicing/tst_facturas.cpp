@@ -12,8 +12,13 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 // Invoices: the calculation of lines and totals, collection, delete and the window's filters.
 class TstFacturas : public QObject {
@@ -339,6 +344,46 @@ private Q_SLOTS:
         v.quitarFiltros();
         QVERIFY2(v.textoImporte().startsWith(QStringLiteral("-150,00 ")),
                  qPrintable(v.textoImporte()));
+    }
+
+    // On a usual 1280-pixel screen every command of the bar and the search box show, none
+    // behind the overflow arrow; Ctrl+N adds an invoice in the window as the main window opens
+    // it, before anything in it was clicked.
+    void barFitsAndCtrlNAddsAnInvoice() {
+        factura("000001/05", "B1");
+        principal->ajustes.estadoCargaVentanas = 1;
+        principal->ajustes.mostrarBBEnVentanas = 1;
+        principal->setGeometry(0, 0, 1280, 1024);
+        principal->show();
+        QVERIFY(QTest::qWaitForWindowActive(principal.get()));
+        auto *v = qobject_cast<TFormFacturacion *>(principal->abrirVentana(
+            QStringLiteral("FormFacturacion"), [] { return new TFormFacturacion; }));
+        QVERIFY(v);
+        QTRY_VERIFY(v->isVisible());
+        const QList<QToolBar *> barras = v->findChildren<QToolBar *>();
+        QVERIFY(!barras.isEmpty());
+        int comandos = 0;
+        for (QToolBar *barra : barras) {
+            const auto *desborde = barra->findChild<QToolButton *>("qt_toolbar_ext_button");
+            QVERIFY2(!desborde || !desborde->isVisible(), qPrintable(barra->objectName()));
+            for (QAction *a : barra->actions()) {
+                if (a->isSeparator())
+                    continue;
+                QVERIFY2(barra->widgetForAction(a)->isVisible(), qPrintable(a->text()));
+                comandos += a->objectName().startsWith(QLatin1String("Act"));
+            }
+        }
+        QCOMPARE(comandos, 13);
+        QVERIFY(v->findChild<QLineEdit *>("TxtBuscar")->isVisible());
+
+        QTest::keyClick(principal.get(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(v->tabla()->state(), DataSet::Insert);
+        QCOMPARE(v->paginaActual(), Pagina::Edicion);
+        v->tabla()->cancel();
+        // The window goes before the company's tables do.
+        QPointer<TFormFacturacion> abierta(v);
+        principal->areaTrabajo()->closeAllSubWindows();
+        QTRY_VERIFY(abierta.isNull());
     }
 
     void newInvoiceAndItsClient() {
