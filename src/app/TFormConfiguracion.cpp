@@ -43,6 +43,9 @@ TFormConfiguracion::TFormConfiguracion(TFormMenuPrincipal *principal)
     AjustesEmpresa &a = principal->ajustes;
     auto *pestanas = new QTabWidget(this);
     pestanas->setObjectName(QStringLiteral("Pestanas"));
+    // The dialog is as wide as its tab captions, every one of them whole.
+    pestanas->setUsesScrollButtons(false);
+    pestanas->setElideMode(Qt::ElideNone);
 
     auto *porDefecto = new QWidget;
     auto *grupoMostrar = new QGroupBox(QStringLiteral("Mostrar/Ocultar  "), porDefecto);

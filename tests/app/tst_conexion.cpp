@@ -11,8 +11,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 // The start-up password and the configuration dialog.
 class TstConexion : public QObject {
@@ -112,6 +115,25 @@ private Q_SLOTS:
         IniFile ini(programa.ini());
         QCOMPARE(ini.readInteger(Clave::Aplicacion, Clave::EstadoCargaVentanas, -1), 1);
         QCOMPARE(ini.readInteger(Clave::Aplicacion, Clave::CargarFormularios, -1), 0);
+    }
+
+    // The dialog opens wide enough for every tab caption: no scroll arrows, nothing elided.
+    void everyTabCaptionShows() {
+        ProgramaTemporal programa;
+        TFormMenuPrincipal v;
+        TFormConfiguracion dialogo(&v);
+        dialogo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialogo));
+        const QTabBar *pestanas = dialogo.findChild<QTabWidget *>()->tabBar();
+        QCOMPARE(pestanas->count(), 5);
+        for (int i = 0; i < pestanas->count(); ++i) {
+            const QRect r = pestanas->tabRect(i);
+            QVERIFY2(pestanas->rect().contains(r), qPrintable(pestanas->tabText(i)));
+            QVERIFY2(r.width() > pestanas->fontMetrics().horizontalAdvance(pestanas->tabText(i)),
+                     qPrintable(pestanas->tabText(i)));
+        }
+        for (const QToolButton *flecha : pestanas->findChildren<QToolButton *>())
+            QVERIFY(!flecha->isVisible());
     }
 
     void closeWithoutSavingKeepsPasswordChange() {
