@@ -15,11 +15,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTextLayout>
 #include <QToolBar>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -702,5 +705,16 @@ void MotorListado::previsualizar(QWidget *parent, bool progreso) {
         barra->addAction(pdf);
     else
         dialogo.addAction(pdf);
+    // The preview takes the main window's place, its pages as wide as the window: a listing is
+    // read there, not glimpsed in a small box.
+    if (QWidget *ventana = parent ? parent->window() : QApplication::activeWindow())
+        dialogo.setGeometry(ventana->geometry());
+    else if (QScreen *pantalla = QApplication::primaryScreen())
+        dialogo.setGeometry(pantalla->availableGeometry());
+    dialogo.setWindowState(dialogo.windowState() | Qt::WindowMaximized);
+    if (auto *ancho = dialogo.findChild<QAction *>(QStringLiteral("fitWidthAction")))
+        ancho->trigger();
+    else if (auto *vista = dialogo.findChild<QPrintPreviewWidget *>())
+        vista->fitToWidth();
     dialogo.exec();
 }

@@ -67,8 +67,9 @@ public:
     // False when the file cannot be written.
     bool guardarPdf(const QString &ruta);
     void imprimir(QPrinter *printer);
-    // The modal print preview, from which the user prints or saves a PDF file; the progress
-    // window, when asked for, is closed before it opens.
+    // The modal print preview, from which the user prints or saves a PDF file; it opens
+    // maximised over the parent's window at page width. The progress window, when asked for,
+    // is closed before it opens.
     void previsualizar(QWidget *parent = nullptr, bool progreso = false);
     // The same, with the progress window when the company settings ask for it ("Progreso").
     void previsualizarSegunAjustes(QWidget *parent);

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -366,13 +367,21 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString ruta = dir.filePath(QStringLiteral("vista.pdf"));
         QStringList alAbrir;
-        bool quieta = false, guardado = false;
+        bool quieta = false, guardado = false, maximizada = false;
+        QRect zona;
+        QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
+        QWidget ventana;
+        ventana.setGeometry(20, 20, 600, 400);
         QTimer::singleShot(0, this, [&] {
             auto *vista = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
             if (!vista)
                 return;
             alAbrir = avisos;
             quieta = t->controlsDisabled();
+            maximizada = vista->windowState().testFlag(Qt::WindowMaximized);
+            zona = vista->geometry();
+            if (auto *paginas = vista->findChild<QPrintPreviewWidget *>())
+                zoom = paginas->zoomMode();
             auto *accion = vista->findChild<QAction *>(QStringLiteral("ActGuardarPdf"));
             if (accion) {
                 QTimer::singleShot(0, this, [&] {
@@ -387,7 +396,7 @@ private Q_SLOTS:
             vista->reject();
         });
         MotorListado motor(listadoPortes(QString(), QStringLiteral("3")), t);
-        motor.previsualizar(nullptr, progreso);
+        motor.previsualizar(&ventana, progreso);
         MotorListado::fijarAvisoProgreso({});
 
         const QStringList esperados =
@@ -397,6 +406,14 @@ private Q_SLOTS:
         QCOMPARE(avisos, esperados);
         QVERIFY(quieta);
         QVERIFY(guardado);
+        // Over the whole window that asked for it, its pages as wide as it is.
+        QVERIFY(maximizada);
+        QVERIFY2(zona.contains(ventana.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(zona.x())
+                                                                   .arg(zona.y())
+                                                                   .arg(zona.width())
+                                                                   .arg(zona.height())));
+        QCOMPARE(zoom, QPrintPreviewWidget::FitToWidth);
         QVERIFY(!t->controlsDisabled());
     }
 };
