@@ -115,6 +115,10 @@ struct Listado {
     QPageLayout::Orientation orientacion = QPageLayout::Portrait;
     QList<Columna> columnas;
     QList<Grupo> grupos; // outermost first
+    // When set, records for which it gives false print no line and count in no total; they
+    // still open their groups, so a group the data set names with such a record alone shows
+    // its header and footer with nothing between them.
+    std::function<bool(const DataSet &)> esLinea;
     QList<LineaResumen> resumen;
     Pie pie;
 

@@ -137,8 +137,8 @@ public:
         }
         if (m_paginas.isEmpty())
             nuevaPagina(nullptr);
-        for (int i = int(m_l.grupos.size()) - 1; n > 0 && i >= 0; --i)
-            colocar(pieGrupo(i), nullptr);
+        if (n > 0)
+            cerrarGrupos(0, nullptr);
         if (!m_l.resumen.isEmpty())
             colocar(resumen(), nullptr);
         pies();
@@ -442,20 +442,38 @@ private:
         if (n > 0) {
             while (cambio < grupos && nuevas[cambio] == claves[cambio])
                 ++cambio;
-            for (int i = grupos - 1; i >= cambio; --i)
-                colocar(pieGrupo(i), &registro);
+            cerrarGrupos(cambio, &registro);
         }
-        QList<BandaHecha> bandas;
         for (int i = cambio; i < grupos; ++i) {
             m_pies[i] = acumuladores(m_l.grupos[i].pie);
-            bandas << bloques(Banda::CabeceraGrupo, m_l.grupos[i].cabecera, &registro);
+            m_cabecerasPendientes << bloques(Banda::CabeceraGrupo, m_l.grupos[i].cabecera,
+                                             &registro);
         }
+        claves = nuevas;
+        if (m_l.esLinea && !m_l.esLinea(registro))
+            return;
+        // Group headers wait for their first line, so that a header never ends a page alone.
+        QList<BandaHecha> bandas = std::exchange(m_cabecerasPendientes, {});
         bandas << fila(registro, n);
         colocarJuntas(bandas, &registro);
         acumular(m_l.resumen, m_resumen, registro);
         for (int i = 0; i < grupos; ++i)
             acumular(m_l.grupos[i].pie, m_pies[i], registro);
-        claves = nuevas;
+    }
+
+    // The footers of the groups from `desde` inwards, innermost first; a group that listed
+    // nothing keeps its header and footer together.
+    void cerrarGrupos(int desde, const DataSet *registro) {
+        QList<BandaHecha> bandas = std::exchange(m_cabecerasPendientes, {});
+        const bool juntas = !bandas.isEmpty();
+        for (int i = int(m_l.grupos.size()) - 1; i >= desde; --i) {
+            if (juntas)
+                bandas << pieGrupo(i);
+            else
+                colocar(pieGrupo(i), registro);
+        }
+        if (juntas)
+            colocarJuntas(bandas, registro);
     }
 
     void pies() {
@@ -492,6 +510,7 @@ private:
     QList<QList<QList<Acumulado>>> m_pies;
     QList<PaginaListado> m_paginas;
     BandaHecha m_cabecera;
+    QList<BandaHecha> m_cabecerasPendientes;
     double m_y = 0;
     bool m_paginaVacia = true;
 };

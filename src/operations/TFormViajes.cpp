@@ -679,13 +679,16 @@ void TFormViajes::elegirGrafico(int serie) {
 }
 
 QString TFormViajes::consultaListado() const {
+    // One row without a line heads each group, so the three groups print even when empty.
     return QStringLiteral(
-        "select 1 as Grupo, Autopista as Texto, Tramo as Tramo, NULL as Litros, Importe from "
-        "gasautop "
-        "where NumViaje = :n\n"
-        "union all select 2, Concepto, NULL, NULL, Importe from gasviaje where NumViaje = :n\n"
-        "union all select 3, Lugar, NULL, Litros, Importe from gascombu where NumViaje = :n\n"
-        "order by 1");
+        "select 1 as Grupo, 1 as Linea, Autopista as Texto, Tramo as Tramo, NULL as Litros, "
+        "Importe from gasautop where NumViaje = :n\n"
+        "union all select 2, 1, Concepto, NULL, NULL, Importe from gasviaje where NumViaje = :n\n"
+        "union all select 3, 1, Lugar, NULL, Litros, Importe from gascombu where NumViaje = :n\n"
+        "union all select 1, 0, NULL, NULL, NULL, NULL\n"
+        "union all select 2, 0, NULL, NULL, NULL, NULL\n"
+        "union all select 3, 0, NULL, NULL, NULL, NULL\n"
+        "order by 1, 2");
 }
 
 Listado TFormViajes::listado() {
@@ -759,6 +762,7 @@ Listado TFormViajes::listado() {
     grupo.pie << Listado::LineaResumen::conTotal(
         QStringLiteral("Total:"), Listado::Total::suma(QStringLiteral("Importe")), 3);
     l.grupos << grupo;
+    l.esLinea = [](const DataSet &d) { return d.value(QStringLiteral("Linea")).toInt() == 1; };
     const ValoresPrincipales *v = ValoresPrincipales::instancia();
     l.pie.empresa =
         v ? QStringLiteral("%1 - %2").arg(v->ajustes.codigo).arg(v->ajustes.nombre) : QString();

@@ -14,6 +14,11 @@
 #include <QTableView>
 #include <QTest>
 
+namespace {
+const QStringList kGruposViaje = {
+    "GASTOS DE AUTOPISTA:", "OTROS GASTOS DEL VIAJE:", "GASTOS DE COMBUSTIBLE:"};
+}
+
 // The trips window: its totals, lines, deletion, linking and the result run from it.
 class TstViajes : public QObject {
     Q_OBJECT
@@ -238,12 +243,31 @@ private Q_SLOTS:
         MotorListado motor(v.listado(), &lineas);
         const QStringList textos = motor.paginas().first().textos();
         QVERIFY(textos.contains("LISTADO DE VIAJE"));
-        QVERIFY(textos.contains("GASTOS DE AUTOPISTA:"));
-        QVERIFY(textos.contains("GASTOS DE COMBUSTIBLE:"));
-        QVERIFY(!textos.contains("OTROS GASTOS DEL VIAJE:"));
+        QCOMPARE(motor.paginas().first().textos(ElementoPagina::Banda::CabeceraGrupo),
+                 kGruposViaje);
         QVERIFY(textos.contains("90,00"));
         QVERIFY(!textos.contains("45,00"));
         QVERIFY(textos.contains(QStringLiteral("Nº Viaje: 000001/05")));
+        // The group without lines is there, empty, with its zero total.
+        QCOMPARE(motor.paginas().first().textos(ElementoPagina::Banda::PieGrupo),
+                 QStringList({"Total:", "7,00", "Total:", "0", "Total:", "90,00"}));
+    }
+
+    // A trip without cost lines still prints its three groups, empty.
+    void printedTripWithoutLines() {
+        TFormViajes v;
+        v.preparar();
+        Query lineas(datos->db);
+        lineas.setSql(v.consultaListado());
+        lineas.setParam("n", "000003/05");
+        lineas.open();
+        MotorListado motor(v.listado(), &lineas);
+        QCOMPARE(motor.numeroPaginas(), 1);
+        const PaginaListado &pagina = motor.paginas().first();
+        QCOMPARE(pagina.textos(ElementoPagina::Banda::CabeceraGrupo), kGruposViaje);
+        QVERIFY(pagina.textos(ElementoPagina::Banda::Detalle).isEmpty());
+        QCOMPARE(pagina.textos(ElementoPagina::Banda::PieGrupo),
+                 QStringList({"Total:", "0", "Total:", "0", "Total:", "0"}));
     }
 };
 
