@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6svg6
+  qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libxlsxwriter-dev mdbtools-dev
   libbenchmark-dev

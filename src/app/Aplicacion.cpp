@@ -5,11 +5,21 @@
 #include "store/StoreError.h"
 
 #include <QDebug>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 #include <exception>
 
 Aplicacion::Aplicacion(int &argc, char **argv) : QApplication(argc, argv) {
     setStyle(new EstiloPrograma);
+    // Qt's own dialogs (files, printing, the print preview, colours) speak the program's
+    // language; without the translations installed they stay in English.
+    auto *traductor = new QTranslator(this);
+    if (traductor->load(QStringLiteral("qtbase_es"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(traductor);
+    else
+        delete traductor;
 }
 
 bool Aplicacion::notify(QObject *receiver, QEvent *event) {

@@ -115,9 +115,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("contexto");
         QTest::addColumn<QString>("ingles");
         QTest::addColumn<QString>("espanol");
-        QTest::newRow("print preview") << "QPrintPreviewDialog" << "First page" << "Primera página";
-        QTest::newRow("file dialog") << "QFileDialog" << "Look in:" << "Ver en:";
-        QTest::newRow("colour dialog") << "QColorDialog" << "&Red:" << "&Rojo:";
+        QTest::newRow("print preview") << "QPrintPreviewDialog"
+                                       << "First page"
+                                       << "Primera página";
+        QTest::newRow("file dialog") << "QFileDialog"
+                                     << "Look in:"
+                                     << "Ver en:";
+        QTest::newRow("colour dialog") << "QColorDialog"
+                                       << "&Red:"
+                                       << "&Rojo:";
     }
 
     void qtDialogsInSpanish() {
