@@ -39,6 +39,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -864,6 +865,17 @@ void VentanaRegistro::aplicarAjustes() {
 void VentanaRegistro::showEvent(QShowEvent *e) {
     preparar();
     QWidget::showEvent(e);
+    // The window's keys act only with the focus inside it: when the control that would take it
+    // is not shown (a bar narrower than its commands), the first one that can takes it.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || isAncestorOf(QApplication::focusWidget()))
+            return;
+        for (QWidget *w : findChildren<QWidget *>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    });
 }
 
 void VentanaRegistro::closeEvent(QCloseEvent *e) {
@@ -973,6 +985,11 @@ void VentanaRegistro::informarFalloGrabar(const StoreError &e) {
 bool VentanaRegistro::grabar() {
     if (!m_tabla->isEditing())
         return true;
+    // What is typed in a box reaches the record before the record is checked, also when the
+    // box still has the focus (a key or a button that takes no focus stores it).
+    for (EnlaceCampo *enlace : findChildren<EnlaceCampo *>())
+        if (enlace->datos() == m_tabla && !enlace->escribir())
+            return false;
     try {
         comprobarRegistro();
         m_tabla->post();

@@ -259,6 +259,26 @@ private Q_SLOTS:
         QCOMPARE(cuenta("select count(*) from cliente"), 4);
     }
 
+    // The CIF typed in its box counts, also while the box still has the focus when the client
+    // is stored.
+    void cifTypedAndStoredAtOnce() {
+        MensajesGuionizados mensajes;
+        TFormClientes v;
+        v.preparar();
+        v.show();
+        v.nuevo();
+        auto *cif = v.findChild<CajaDatos *>(QStringLiteral("TxtCIF"));
+        auto *nombre = v.findChild<CajaDatos *>(QStringLiteral("TxtApellidos"));
+        QVERIFY(cif && nombre);
+        QTest::keyClicks(nombre, "EPSILON");
+        cif->setFocus();
+        QTest::keyClicks(cif, "E5");
+        v.validar();
+        QCOMPARE(mensajes.vistos().size(), 0);
+        QCOMPARE(cuenta("select count(*) from cliente where CIF = 'E5' and Apellidos = 'EPSILON'"),
+                 1);
+    }
+
     // Invoices keep their client's CIF however it was written: such a client cannot go.
     void invoiceWithTheCifWrittenOtherwise() {
         cliente("E5", "ÉPSILON");

@@ -386,6 +386,25 @@ private Q_SLOTS:
         QTRY_VERIFY(abierta.isNull());
     }
 
+    // Opened narrower than its command bar, the window still takes the focus, so its keys work
+    // without a click.
+    void narrowWindowTakesTheFocus() {
+        principal->ajustes.estadoCargaVentanas = 1;
+        principal->ajustes.mostrarBBEnVentanas = 1;
+        principal->setGeometry(0, 0, 400, 600);
+        principal->show();
+        QVERIFY(QTest::qWaitForWindowActive(principal.get()));
+        auto *v = qobject_cast<TFormFacturacion *>(principal->abrirVentana(
+            QStringLiteral("FormFacturacion"), [] { return new TFormFacturacion; }));
+        QTRY_VERIFY(v->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(v->tabla()->state(), DataSet::Insert);
+        v->tabla()->cancel();
+        QPointer<TFormFacturacion> abierta(v);
+        principal->areaTrabajo()->closeAllSubWindows();
+        QTRY_VERIFY(abierta.isNull());
+    }
+
     void newInvoiceAndItsClient() {
         // The client box shows the invoice's client, not the first of its list.
         factura("000001/05", "B2");
