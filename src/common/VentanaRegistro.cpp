@@ -33,6 +33,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -867,8 +869,12 @@ void VentanaRegistro::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
     // The window's keys act only with the focus inside it: when the control that would take it
     // is not shown (a bar narrower than its commands), the first one that can takes it.
+    // Only the window the user is on: another one shown again behind it keeps away.
     QTimer::singleShot(0, this, [this] {
-        if (!isVisible() || isAncestorOf(QApplication::focusWidget()))
+        const auto *marco = qobject_cast<QMdiSubWindow *>(parentWidget());
+        const bool activa = marco ? marco->mdiArea() && marco->mdiArea()->activeSubWindow() == marco
+                                  : isActiveWindow();
+        if (!isVisible() || !activa || isAncestorOf(QApplication::focusWidget()))
             return;
         for (QWidget *w : findChildren<QWidget *>())
             if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {

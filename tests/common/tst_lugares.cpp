@@ -680,6 +680,9 @@ private Q_SLOTS:
         QCOMPARE(cajaEnVista + caja->height(), cabecera + h->height());
         QVERIFY(cajaEnVista + caja->height() <= vista->viewport()->mapTo(vista, QPoint(0, 0)).y());
         principal->resize(antes);
+        // And it stays the window the user is on: the one behind it does not take it back.
+        QTest::qWait(50);
+        QCOMPARE(principal->areaTrabajo()->activeSubWindow()->widget(), v);
     }
 
     void disenoSobreviveAlCerrar() {
