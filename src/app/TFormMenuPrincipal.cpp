@@ -11,6 +11,7 @@
 #include "companies/TFormCopiaSeguridad.h"
 #include "expenses/TFormGastos.h"
 #include "fleet/TFormCamioneros.h"
+#include "fleet/TFormCamiones.h"
 #include "invoicing/TFormClientes.h"
 #include "invoicing/TFormFacturacion.h"
 #include "invoicing/TFormLIPRC.h"
@@ -119,6 +120,8 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
                      [] { return new TFormGastos; });
     registrarVentana(QStringLiteral("ActMostrarCamioneros"), QStringLiteral("FormCamioneros"),
                      [] { return new TFormCamioneros; });
+    registrarVentana(QStringLiteral("ActMostrarCamiones"), QStringLiteral("FormCamiones"),
+                     [] { return new TFormCamiones; });
     registrarVentana(QStringLiteral("ActTotalClientes"), QStringLiteral("FormLIPRC"),
                      [] { return new TFormLIPRC; });
     registrarVentana(QStringLiteral("ActFacturas"), QStringLiteral("FormFacturacion"),
