@@ -10,6 +10,7 @@
 #include "common/Utilidades.h"
 #include "companies/TFormCopiaSeguridad.h"
 #include "expenses/TFormGastos.h"
+#include "expenses/TFormGastosMensuales.h"
 #include "fleet/TFormCamioneros.h"
 #include "fleet/TFormCamiones.h"
 #include "invoicing/TFormClientes.h"
@@ -118,6 +119,9 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
         QStringLiteral("Antes de abrir COPIA DE SEGURIDAD debe cerrar todas las ventanas."));
     registrarVentana(QStringLiteral("ActGastosCamiones"), QStringLiteral("FormGastos"),
                      [] { return new TFormGastos; });
+    registrarVentana(QStringLiteral("ActMostrarGastosMensuales"),
+                     QStringLiteral("FormGastosMensuales"),
+                     [] { return new TFormGastosMensuales; });
     registrarVentana(QStringLiteral("ActMostrarCamioneros"), QStringLiteral("FormCamioneros"),
                      [] { return new TFormCamioneros; });
     registrarVentana(QStringLiteral("ActMostrarCamiones"), QStringLiteral("FormCamiones"),
