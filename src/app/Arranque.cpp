@@ -58,6 +58,13 @@ bool Arranque::iniciar() {
         return false;
     }
 
+    // A first start without any company gets what creating one needs.
+    try {
+        Programa::prepararCarpeta();
+    } catch (const StoreError &e) {
+        msError(e.message());
+    }
+
     const IniFile ini(Programa::ficheroIni());
     const QString contrasena = ini.readString(Clave::Aplicacion, Clave::Otros, QString());
     const QString usuario = ini.readString(Clave::Aplicacion, Clave::Usuario, QString());

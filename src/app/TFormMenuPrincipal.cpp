@@ -9,6 +9,7 @@
 #include "common/TFormLugares.h"
 #include "common/Utilidades.h"
 #include "companies/TFormCopiaSeguridad.h"
+#include "companies/TFormEmpresas.h"
 #include "expenses/TFormGastos.h"
 #include "expenses/TFormGastosMensuales.h"
 #include "fleet/TFormCamioneros.h"
@@ -117,6 +118,13 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
             copia.exec();
         },
         QStringLiteral("Antes de abrir COPIA DE SEGURIDAD debe cerrar todas las ventanas."));
+    registrarModal(
+        QStringLiteral("ActMostrarEmpresas"),
+        [this] {
+            TFormEmpresas empresas([this] { return AbrirEmpresa(); }, this);
+            empresas.exec();
+        },
+        QStringLiteral("Antes de abrir EMPRESAS debe cerrar todas las ventanas."));
     registrarVentana(QStringLiteral("ActGastosCamiones"), QStringLiteral("FormGastos"),
                      [] { return new TFormGastos; });
     registrarVentana(QStringLiteral("ActMostrarGastosMensuales"),

@@ -1,6 +1,8 @@
 #include "common/Programa.h"
 
 #include "store/Connection.h"
+#include "store/StoreError.h"
+#include "store/StoreFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,6 +59,16 @@ QString carpetaAyuda() {
 }
 QString ficheroAyuda() {
     return QDir(carpetaAyuda()).filePath(QStringLiteral("ayuda.html"));
+}
+
+void prepararCarpeta() {
+    for (const QString &c : {carpetaTablas(), carpetaTemp()})
+        if (!QDir().mkpath(c))
+            throw StoreError(StoreError::Database,
+                             QStringLiteral("No se ha podido crear la carpeta %1.")
+                                 .arg(QDir::toNativeSeparators(c)));
+    StoreFiles::ensureTemplate(carpeta());
+    StoreFiles::ensureRegistry(carpeta());
 }
 
 QString ficheroBloqueo() {

@@ -19,6 +19,10 @@ QString carpetaTablas();
 QString carpetaTemp();
 QString carpetaAyuda();
 QString ficheroAyuda();
+// Gives the program folder what a company needs even on a first start without any: the
+// empty-table template in "Tablas" (made from the table declarations when missing), the
+// company registry "empresas.db" and "TEMP". Throws StoreError when one cannot be made.
+void prepararCarpeta();
 // The single-instance lock: in the program folder, so that one program works on a folder
 // whoever starts it and from whichever session.
 QString ficheroBloqueo();

@@ -6,6 +6,8 @@
 #include <QTime>
 #include <functional>
 
+#include "companies/Carpetas.h"
+
 // A backup is a plain folder holding a copy of the company's database "datos.db" with the backup
 // log "CopiaSeguridad.log" that names the company, its folder, the moment and the user, and the
 // company's registry data, so that it can be restored where the registry lacks it. Those two
@@ -16,7 +18,7 @@ namespace CopiaSeguridad {
 inline const QString kLog = QStringLiteral("CopiaSeguridad.log");
 inline const QString kBase = QStringLiteral("datos.db");
 // The journal of a copy in progress, inside the folder being written.
-inline const QString kPreparacion = QStringLiteral(".velmora-copia");
+inline const QString &kPreparacion = Carpetas::kPreparacion;
 
 // The open company as the backup reads it.
 struct Empresa {
@@ -39,10 +41,10 @@ struct Datos {
     bool encontrada() const { return !nombre.isEmpty() || !ruta.isEmpty(); }
 };
 
-// A folder as the file system reaches it: links followed, "." and ".." resolved; for a folder
-// that does not exist yet, its nearest existing ancestor resolved and the rest appended. Empty
-// when a link on the way leads nowhere.
-QString resuelta(const QString &carpeta);
+// A folder as the file system reaches it (Carpetas::resuelta).
+inline QString resuelta(const QString &carpeta) {
+    return Carpetas::resuelta(carpeta);
+}
 
 // A backup may not go into the program folder, "Tablas", "TEMP", any company folder of the
 // registry or the open one, nor inside any of them; nor into "/", the home folder itself,
@@ -81,22 +83,16 @@ bool copiarFicheros(const QString &desde, const QString &hasta,
                     const std::function<void(const QString &fichero)> &antesDeCopiar,
                     QString *fallido = nullptr);
 
-// Finishes the copy a kill or a crash interrupted in `carpeta`: one marked complete is carried
-// through, any other discarded, so that the folder holds either its old files or the new ones.
-// True when no journal is left. Call before the folder's database is opened or copied.
-bool recuperar(const QString &carpeta);
+// Finishes the copy a kill or a crash interrupted in `carpeta` (Carpetas::recuperar).
+inline bool recuperar(const QString &carpeta) {
+    return Carpetas::recuperar(carpeta);
+}
 
 // The moments of a copy at which tests may stop it, as a kill would.
-enum class Paso {
-    BasePreparada = 1,
-    LogPreparado,
-    Marcada,
-    BaseReemplazada,
-    LogReemplazado,
-};
-// Called at each of those moments (nullptr: nothing); a copy it throws out of stops there and
-// leaves its files as they are.
-void fijarCorte(std::function<void(Paso)> corte);
+using Paso = Carpetas::Paso;
+inline void fijarCorte(std::function<void(Paso)> corte) {
+    Carpetas::fijarCorte(std::move(corte));
+}
 
 // Adds to the registry the company the log of `carpetaCopia` names, with `carpetaEmpresa` as its
 // folder, when no record has its code; a record that exists stays as it is. Throws StoreError.

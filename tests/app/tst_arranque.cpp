@@ -98,6 +98,34 @@ private Q_SLOTS:
         QCOMPARE(arranque.ventana()->version, QStringLiteral("3.5.3.1553 (02-12-2002)"));
     }
 
+    // An empty program folder gets what creating a company needs: the template with every
+    // company table, the registry and "TEMP"; a template already there is left as it is.
+    void firstStartPreparesTheProgramFolder() {
+        ProgramaTemporal programa;
+        MensajesGuionizados mensajes;
+        {
+            Arranque arranque;
+            QVERIFY(arranque.iniciar());
+        }
+        QVERIFY(QFileInfo(programa.ruta("TEMP")).isDir());
+        QVERIFY(QFileInfo(programa.ruta("empresas.db")).isFile());
+        const QString plantilla = programa.ruta("Tablas/datos.db");
+        {
+            Connection db(QStringLiteral("plantilla"));
+            db.setDatabaseFile(plantilla);
+            db.open();
+            for (const TableDef &t : Schema::companyTables())
+                QVERIFY2(db.tableExists(t.sqlName), qPrintable(t.sqlName));
+            db.exec("CREATE TABLE propia (x)");
+        }
+        Arranque otra;
+        QVERIFY(otra.iniciar());
+        Connection db(QStringLiteral("plantilla"));
+        db.setDatabaseFile(plantilla);
+        db.open();
+        QVERIFY(db.tableExists("propia"));
+    }
+
     void opensTheConfiguredCompany() {
         ProgramaTemporal programa;
         llenar(programa.crearEmpresa(3, QStringLiteral("TRANSPORTES ABC")), 2, 1, 3);

@@ -1,0 +1,1113 @@
+#include "companies/TFormEmpresas.h"
+
+#include "common/Configuracion.h"
+#include "common/ControlesDatos.h"
+#include "common/Formato.h"
+#include "common/Mascaras.h"
+#include "common/Mensajes.h"
+#include "common/ModeloRegistros.h"
+#include "common/MotorListado.h"
+#include "common/Programa.h"
+#include "common/Progreso.h"
+#include "store/Connection.h"
+#include "store/DataSource.h"
+#include "store/Dates.h"
+#include "store/IniFile.h"
+#include "store/StoreError.h"
+#include "store/StoreFiles.h"
+#include "store/TDatos.h"
+#include "store/Table.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Empresas::Grupo;
+
+const QString kDebeCrear =
+    QStringLiteral("Debe crear los ficheros de la empresa, para ello elija la empresa de la que se "
+                   "importarán los datos.");
+const QString kPulse = QStringLiteral("  · Pulse \"Aceptar\" para continuar.\r  · Pulse "
+                                      "\"Cancelar\" para anular el proceso.");
+const QString kMascaraFecha = QStringLiteral("!99/99/00;1;_");
+
+AjustesEmpresa ajustes() {
+    const ValoresPrincipales *v = ValoresPrincipales::instancia();
+    return v ? v->ajustes : AjustesEmpresa();
+}
+
+bool hayEmpresaAbierta() {
+    return !ajustes().ruta.isEmpty();
+}
+
+// Restores the normal cursor however the work ends.
+struct CursorEspera {
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+};
+
+QByteArray leerFichero(const QString &fichero) {
+    QFile f(fichero);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Puts the configuration file back as it was before an opening that did not complete.
+void restaurarFichero(const QString &fichero, bool existia, const QByteArray &contenido) {
+    if (!existia) {
+        QFile::remove(fichero);
+        return;
+    }
+    QFile f(fichero);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(contenido);
+}
+
+} // namespace
+
+TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent)
+    : QDialog(parent), m_abrirEmpresa(std::move(abrirEmpresa)) {
+    setObjectName(QStringLiteral("FormEmpresas"));
+    setWindowTitle(QStringLiteral("Empresas y períodos..."));
+    m_registro = new Connection(QStringLiteral("REGISTRO_EMPRESAS"), this);
+    m_registro->setTables({&Schema::registry()});
+    m_empresas = new Table(m_registro, QStringLiteral("empresas.db"), this);
+    m_empresas->setObjectName(QStringLiteral("TEmpresas"));
+    m_lista = new Table(m_registro, QStringLiteral("empresas.db"), this);
+    m_lista->setObjectName(QStringLiteral("TListaEmpresas"));
+    m_fuente = new DataSource(m_empresas, this);
+    m_fuente->setObjectName(QStringLiteral("DEmpresas"));
+
+    const QList<ColumnaRejilla> columnas = {
+        {QStringLiteral("Id"), QStringLiteral("Código"), 60, Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("NombreEmpresa"), QStringLiteral("Nombre Empresa"), 240},
+        {QStringLiteral("FechaAlta"), QStringLiteral("Fecha Inicio"), 90},
+        {QStringLiteral("FechaBaja"), QStringLiteral("Fecha Fin"), 90},
+        {QStringLiteral("Ruta"), QStringLiteral("Ruta"), 260},
+    };
+    m_modelo = new ModeloRegistros(m_empresas, columnas, this);
+    m_modeloLista = new ModeloRegistros(m_lista, {columnas[0], columnas[1], columnas[4]}, this);
+
+    m_barra = new QToolBar(this);
+    m_barra->setObjectName(QStringLiteral("BarraBotones"));
+    m_barra->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QAction *abrir =
+        accion("ActAbrirEmpresa", QStringLiteral("Abrir empresa"), QStringLiteral("Ctrl+A"),
+               QStringLiteral("Abre la empresa actual"), &TFormEmpresas::abrirEmpresa);
+    accion("ActCrearFicheros", QStringLiteral("Crear ficheros e importar datos"),
+           QStringLiteral("Ctrl+F"),
+           QStringLiteral("Crea los ficheros de la empresa actual e importa los datos "
+                          "seleccionados de la empresa elegida"),
+           &TFormEmpresas::crearFicheros);
+    QAction *nueva =
+        accion("ActNuevaEmpresa", QStringLiteral("Nueva empresa"), QStringLiteral("Ctrl+N"),
+               QStringLiteral("Añade una nueva empresa"), &TFormEmpresas::nuevaEmpresa);
+    QAction *imprimirA =
+        accion("ActImprimir", QStringLiteral("Imprimir listado"), QStringLiteral("Ctrl+I"),
+               QStringLiteral("Imprime el listado de empresas"), &TFormEmpresas::imprimir);
+    QAction *ruta = accion(
+        "ActCambiarRuta", QStringLiteral("Cambiar ruta"), QStringLiteral("Ctrl+U"),
+        QStringLiteral("Cambia la ubicación de la empresa actual"), &TFormEmpresas::cambiarRuta);
+    accion("ActEliminarEmpresa", QStringLiteral("Eliminar empresa"), QStringLiteral("Ctrl+E"),
+           QStringLiteral("Elimina la empresa actual y todos sus ficheros"),
+           &TFormEmpresas::eliminarEmpresa);
+    QAction *cerrar = new QAction(QStringLiteral("Cerrar"), this);
+    cerrar->setObjectName(QStringLiteral("ActCerrar"));
+    cerrar->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    cerrar->setStatusTip(QStringLiteral("Cierra esta ventana"));
+    cerrar->setToolTip(cerrar->statusTip());
+    connect(cerrar, &QAction::triggered, this, &QDialog::close);
+    addAction(cerrar);
+    for (QAction *a : {abrir, imprimirA, ruta})
+        m_barra->addAction(a);
+    m_barra->addSeparator();
+    m_barra->addAction(cerrar);
+    m_barra->addSeparator();
+    m_lBuscar = new QLabel(QStringLiteral("Nombre a &buscar:"), this);
+    m_lBuscar->setObjectName(QStringLiteral("LBuscar"));
+    m_txtBuscar = new QLineEdit(this);
+    m_txtBuscar->setObjectName(QStringLiteral("TxtBuscar"));
+    m_txtBuscar->setMaximumWidth(180);
+    m_lBuscar->setBuddy(m_txtBuscar);
+    connect(m_txtBuscar, &QLineEdit::textChanged, this, &TFormEmpresas::buscar);
+    m_porNombre = new QRadioButton(QStringLiteral("Ordenar por nombre"), this);
+    m_porNombre->setObjectName(QStringLiteral("ROrdenNombre"));
+    m_porNombre->setChecked(true);
+    m_porId = new QRadioButton(QStringLiteral("Ordenar por ID"), this);
+    m_porId->setObjectName(QStringLiteral("ROrdenId"));
+    connect(m_porNombre, &QRadioButton::toggled, this, &TFormEmpresas::ordenarPorNombre);
+    m_barra->addWidget(m_lBuscar);
+    m_barra->addWidget(m_txtBuscar);
+    m_barra->addWidget(m_porNombre);
+    m_barra->addWidget(m_porId);
+
+    m_paginas = new QTabWidget(this);
+    m_paginas->setObjectName(QStringLiteral("Paginas"));
+    m_paginas->addTab(crearPaginaLista(), QStringLiteral("   Empresas/Períodos   "));
+    m_paginas->addTab(crearPaginaDatos(), QStringLiteral("   Datos empresa actual   "));
+    m_paginas->addTab(crearPaginaImportar(), QStringLiteral("   Importar datos   "));
+    m_paginas->addTab(crearPaginaLogo(), QStringLiteral("   Visualizar Logotipo   "));
+
+    auto *capa = new QVBoxLayout(this);
+    capa->addWidget(m_barra);
+    capa->addWidget(m_paginas, 1);
+    resize(900, 640);
+
+    connect(m_empresas, &DataSet::afterScroll, this, &TFormEmpresas::alMoverse);
+    connect(m_empresas, &DataSet::afterRefresh, this, &TFormEmpresas::alMoverse);
+    connect(m_empresas, &DataSet::afterOpen, this, &TFormEmpresas::alMoverse);
+    connect(m_empresas, &DataSet::stateChanged, this, &TFormEmpresas::alMoverse);
+}
+
+TFormEmpresas::~TFormEmpresas() {
+    cerrarRegistro();
+}
+
+QAction *TFormEmpresas::accion(const char *nombre, const QString &titulo, const QString &tecla,
+                               const QString &ayuda, void (TFormEmpresas::*metodo)()) {
+    auto *a = new QAction(titulo, this);
+    a->setObjectName(QString::fromLatin1(nombre));
+    a->setShortcut(QKeySequence(tecla));
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setStatusTip(ayuda);
+    a->setToolTip(ayuda);
+    connect(a, &QAction::triggered, this, metodo);
+    addAction(a);
+    return a;
+}
+
+namespace {
+QPushButton *botonDe(QAction *a, QWidget *padre, const QString &nombre) {
+    auto *b = new QPushButton(a->text(), padre);
+    b->setObjectName(nombre);
+    b->setToolTip(a->toolTip());
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
+    return b;
+}
+} // namespace
+
+QWidget *TFormEmpresas::crearPaginaLista() {
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    auto *fila = new QHBoxLayout;
+    auto *nav = new Navegador(
+        m_fuente,
+        {Navegador::Primero, Navegador::Anterior, Navegador::Siguiente, Navegador::Ultimo},
+        {QStringLiteral("Primera empresa"), QStringLiteral("Empresa anterior"),
+         QStringLiteral("Empresa siguiente"), QStringLiteral("Última empresa")},
+        w);
+    nav->setObjectName(QStringLiteral("NavegadorLista"));
+    fila->addWidget(nav);
+    fila->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActNuevaEmpresa")), w,
+                            QStringLiteral("BNuevaEmpresa")));
+    fila->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActEliminarEmpresa")), w,
+                            QStringLiteral("BEliminarEmpresa")));
+    m_posicion = new QLabel(w);
+    m_posicion->setObjectName(QStringLiteral("LPosicion"));
+    fila->addStretch(1);
+    fila->addWidget(m_posicion);
+    v->addLayout(fila);
+    m_rejilla = new QTableView(w);
+    m_rejilla->setObjectName(QStringLiteral("Rejilla"));
+    m_rejilla->setModel(m_modelo);
+    m_rejilla->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_rejilla->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_rejilla->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rejilla->verticalHeader()->hide();
+    for (int c = 0; c < m_modelo->columnCount(); ++c)
+        m_rejilla->setColumnWidth(c, m_modelo->columnas()[c].ancho);
+    m_rejilla->horizontalHeader()->setStretchLastSection(true);
+    connect(m_rejilla->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &i) {
+                if (m_siguiendo || !i.isValid() || !m_empresas->isActive())
+                    return;
+                if (!grabar())
+                    return seguirRegistro();
+                m_empresas->gotoRowId(m_modelo->rowIdDe(i.row()));
+            });
+    connect(m_rejilla, &QTableView::doubleClicked, this, &TFormEmpresas::abrirEmpresa);
+    m_rejilla->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_rejilla, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QMenu menu(this);
+        for (const char *n : {"ActNuevaEmpresa", "ActAbrirEmpresa", "ActImprimir"})
+            menu.addAction(findChild<QAction *>(QString::fromLatin1(n)));
+        menu.exec(m_rejilla->viewport()->mapToGlobal(p));
+    });
+    v->addWidget(m_rejilla, 1);
+    return w;
+}
+
+QWidget *TFormEmpresas::crearPaginaDatos() {
+    auto *w = new QWidget;
+    auto *g = new QGridLayout(w);
+    int fila = 0;
+    int col = 0;
+    auto poner = [&](QWidget *c, const QString &etiqueta) {
+        auto *l = new QLabel(etiqueta, w);
+        l->setBuddy(c);
+        g->addWidget(l, fila, col * 2);
+        g->addWidget(c, fila, col * 2 + 1);
+        ++fila;
+    };
+    auto caja = [&](const char *campo, const QString &etiqueta, const QString &mascara = {}) {
+        auto *c = new CajaDatos(w);
+        c->setObjectName(QStringLiteral("Txt") + QString::fromLatin1(campo));
+        c->enlazar(m_fuente, QString::fromLatin1(campo), mascara);
+        poner(c, etiqueta);
+        return c;
+    };
+    auto fecha = [&](const char *campo, const QString &etiqueta) {
+        auto *c = new CajaFechaDatos(w);
+        c->setObjectName(QStringLiteral("Txt") + QString::fromLatin1(campo));
+        c->enlazar(m_fuente, QString::fromLatin1(campo));
+        c->setMaximumWidth(110);
+        poner(c, etiqueta);
+    };
+    m_codigo = caja("Id", QStringLiteral("&Código"));
+    m_codigo->setMaximumWidth(110);
+    m_codigo->setEnabled(false);
+    caja("NombreEmpresa", QStringLiteral("&Nombre"));
+    fecha("FechaAlta", QStringLiteral("&Fecha Inicio"));
+    fecha("FechaBaja", QStringLiteral("F&echa Fin"));
+    caja("Moneda", QStringLiteral("&Moneda"));
+    auto *cambio = new CajaImporteDatos(w);
+    cambio->setObjectName(QStringLiteral("TxtCambio"));
+    cambio->enlazar(m_fuente, QStringLiteral("Cambio"), QString());
+    cambio->setToolTip(QStringLiteral("Cambio respecto a la Peseta"));
+    cambio->setMaximumWidth(110);
+    poner(cambio, QStringLiteral("C&ambio"));
+    caja("Usuario", QStringLiteral("&Usuario/Administrador"));
+    caja("CIF", QStringLiteral("CI&F/NIF"));
+    caja("Domicilio", QStringLiteral("D&omicilio"));
+    caja("Poblacion", QStringLiteral("&Población"));
+    caja("Provincia", QStringLiteral("Pro&vincia"));
+    caja("CP", QStringLiteral("C.P."), Mascaras::CodigoPostal)->setMaximumWidth(80);
+    const int filasIzquierda = fila;
+    fila = 0;
+    col = 1;
+    caja("Telefono", QStringLiteral("Teléfono"));
+    caja("Fax", QStringLiteral("Fax"));
+    caja("Email", QStringLiteral("E-Mail"));
+    m_rutaLogo = caja("RutaLogotipo", QStringLiteral("Ruta logotipo"));
+    auto *botonesLogo = new QHBoxLayout;
+    auto *elegir = new QPushButton(QStringLiteral("..."), w);
+    elegir->setObjectName(QStringLiteral("BElegirLogo"));
+    elegir->setToolTip(QStringLiteral("Elegir la imagen del logotipo"));
+    connect(elegir, &QPushButton::clicked, this, [this] {
+        const QString f = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Imagen para logotipo..."), QDir::homePath(),
+            QStringLiteral("Todos  (*.jpg *.jpeg *.png *.bmp *.ico);;Bitmaps (*.bmp);;Iconos "
+                           "(*.ico);;Imágenes  JPEG (*.jpg *.jpeg);;Imágenes PNG (*.png)"));
+        if (!f.isEmpty())
+            fijarLogo(f);
+    });
+    auto *ver = new QPushButton(QStringLiteral("Ver"), w);
+    ver->setObjectName(QStringLiteral("BVerLogo"));
+    ver->setToolTip(QStringLiteral("Muestra el logotipo"));
+    connect(ver, &QPushButton::clicked, this, &TFormEmpresas::verLogo);
+    botonesLogo->addWidget(elegir);
+    botonesLogo->addWidget(ver);
+    botonesLogo->addStretch(1);
+    g->addLayout(botonesLogo, fila++, 3);
+    caja("Nota", QStringLiteral("Nota"));
+    caja("Inscripcion", QStringLiteral("Inscripción de registro (para facturas)"));
+    m_ajustar = new CasillaDatos(QStringLiteral("Ajustar tamaño"), w);
+    m_ajustar->setObjectName(QStringLiteral("CBAjustarTamano"));
+    m_ajustar->enlazar(m_fuente, QStringLiteral("AjustarTamano"));
+    m_ajustar->setToolTip(
+        QStringLiteral("Verifique esta casilla para ajustar el logotipo al espacio de la imagen"));
+    connect(m_ajustar, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_vista)
+            m_vista->setScaledContents(on);
+    });
+    g->addWidget(m_ajustar, fila++, 3);
+    m_vista = new QLabel(w);
+    m_vista->setObjectName(QStringLiteral("ImagenLogo"));
+    m_vista->setFixedSize(200, 120);
+    m_vista->setFrameShape(QFrame::Box);
+    m_vista->setAlignment(Qt::AlignCenter);
+    g->addWidget(m_vista, fila, 3, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+    fila = std::max(filasIzquierda, fila + 3);
+
+    auto *pie = new QHBoxLayout;
+    auto *nav = new Navegador(
+        m_fuente,
+        {Navegador::Primero, Navegador::Anterior, Navegador::Siguiente, Navegador::Ultimo,
+         Navegador::Validar, Navegador::Cancelar},
+        {QStringLiteral("Primera empresa"), QStringLiteral("Empresa anterior"),
+         QStringLiteral("Empresa siguiente"), QStringLiteral("Última empresa"),
+         QStringLiteral("Guardar los datos de la empresa"), QStringLiteral("Cancelar edición")},
+        w);
+    nav->setObjectName(QStringLiteral("NavegadorDatos"));
+    nav->setValidar([this] { grabar(); });
+    pie->addWidget(nav);
+    pie->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActNuevaEmpresa")), w,
+                           QStringLiteral("BNuevaEmpresa2")));
+    pie->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActEliminarEmpresa")), w,
+                           QStringLiteral("BEliminarEmpresa2")));
+    pie->addStretch(1);
+    g->addLayout(pie, fila + 1, 0, 1, 4);
+    g->setRowStretch(fila, 1);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    // Enter moves to the next box, as in every edit page.
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        e->installEventFilter(this);
+    return w;
+}
+
+QWidget *TFormEmpresas::crearPaginaImportar() {
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->addWidget(new QLabel(QStringLiteral("Seleccione la empresa a importar:"), w));
+    m_rejillaImportar = new QTableView(w);
+    m_rejillaImportar->setObjectName(QStringLiteral("RejillaImportar"));
+    m_rejillaImportar->setModel(m_modeloLista);
+    m_rejillaImportar->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_rejillaImportar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_rejillaImportar->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rejillaImportar->verticalHeader()->hide();
+    m_rejillaImportar->horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < m_modeloLista->columnCount(); ++c)
+        m_rejillaImportar->setColumnWidth(c, m_modeloLista->columnas()[c].ancho);
+    connect(m_rejillaImportar->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &i) {
+                if (i.isValid() && m_lista->isActive())
+                    m_lista->gotoRowId(m_modeloLista->rowIdDe(i.row()));
+            });
+    v->addWidget(m_rejillaImportar, 1);
+    auto *caja = new QGroupBox(QStringLiteral("Datos a importar  "), w);
+    auto *g = new QGridLayout(caja);
+    const QList<QPair<Grupo, const char *>> grupos = {
+        {Grupo::Clientes, "Clientes"},     {Grupo::Camiones, "Camiones"},
+        {Grupo::Camioneros, "Camioneros"}, {Grupo::Lugares, "Lugares"},
+        {Grupo::Portes, "Portes"},         {Grupo::Reportes, "Reportes"},
+        {Grupo::Viajes, "Viajes"},         {Grupo::Facturas, "Facturas"}};
+    int fila = 0;
+    for (const auto &[grupo, titulo] : grupos) {
+        auto *c = new QCheckBox(QString::fromLatin1(titulo), caja);
+        c->setObjectName(QStringLiteral("CB") + QString::fromLatin1(titulo));
+        m_grupos.insert(int(grupo), c);
+        g->addWidget(c, fila, 0);
+        if (grupo >= Grupo::Portes) {
+            auto *desde = new CajaFecha(caja);
+            desde->setObjectName(QStringLiteral("TxtDesde") + QString::fromLatin1(titulo));
+            auto *hasta = new CajaFecha(caja);
+            hasta->setObjectName(QStringLiteral("TxtHasta") + QString::fromLatin1(titulo));
+            for (CajaFecha *f : {desde, hasta})
+                f->setMaximumWidth(100);
+            g->addWidget(new QLabel(QStringLiteral("Desde:"), caja), fila, 1);
+            g->addWidget(desde, fila, 2);
+            g->addWidget(new QLabel(QStringLiteral("Hasta:"), caja), fila, 3);
+            g->addWidget(hasta, fila, 4);
+            m_periodos.insert(int(grupo), {desde, hasta});
+        }
+        ++fila;
+    }
+    g->setColumnStretch(5, 1);
+    v->addWidget(caja);
+    auto *crear = botonDe(findChild<QAction *>(QStringLiteral("ActCrearFicheros")), w,
+                          QStringLiteral("BCrearFicheros"));
+    v->addWidget(crear, 0, Qt::AlignRight);
+    return w;
+}
+
+QWidget *TFormEmpresas::crearPaginaLogo() {
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    m_logo = new QLabel(w);
+    m_logo->setObjectName(QStringLiteral("Logotipo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_logo->installEventFilter(this);
+    v->addWidget(m_logo, 1);
+    return w;
+}
+
+void TFormEmpresas::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    preparar();
+}
+
+void TFormEmpresas::preparar() {
+    if (m_preparada)
+        return;
+    m_preparada = true;
+    try {
+        StoreFiles::ensureRegistry(Programa::carpeta());
+        m_registro->setDatabaseFile(StoreFiles::registryFile(Programa::carpeta()));
+        m_empresas->setIndexFieldNames(QStringLiteral("NombreEmpresa"));
+        m_lista->setIndexFieldNames(QStringLiteral("NombreEmpresa"));
+        m_empresas->open();
+        m_lista->open();
+    } catch (const StoreError &e) {
+        msError(e.message());
+    }
+    // The tool bar as the settings ask; with no company open they are not loaded, and the
+    // configuration file's values (shown by default) stand.
+    const AjustesEmpresa a =
+        hayEmpresaAbierta() ? ajustes() : AjustesEmpresa::leer(IniFile(Programa::ficheroIni()));
+    m_barra->setVisible(a.mostrarBBEnVentanas == 1);
+    for (QToolButton *b : m_barra->findChildren<QToolButton *>())
+        b->setAutoRaise(a.flat == 1);
+    if (hayEmpresaAbierta() && m_empresas->isActive())
+        m_empresas->locate(QStringLiteral("Id"), ajustes().codigo);
+    alMoverse();
+    Progreso::cerrar();
+    QApplication::restoreOverrideCursor();
+}
+
+void TFormEmpresas::alMoverse() {
+    seguirRegistro();
+    actualizarTitulo();
+    m_codigo->setEnabled(m_empresas->state() == DataSet::Insert);
+    if (m_empresas->state() == DataSet::Browse)
+        cargarLogo(false);
+}
+
+void TFormEmpresas::seguirRegistro() {
+    if (m_empresas->isActive()) {
+        const int fila = m_modelo->filaDe(m_empresas->rowId());
+        m_siguiendo = true;
+        if (fila >= 0) {
+            m_rejilla->selectRow(fila);
+            m_rejilla->scrollTo(m_modelo->index(fila, 0));
+        } else {
+            m_rejilla->clearSelection();
+        }
+        m_siguiendo = false;
+    }
+    m_posicion->setText(posicion());
+}
+
+QString TFormEmpresas::posicion() const {
+    if (!m_empresas->isActive())
+        return QString();
+    const int total = m_empresas->recordCount();
+    const int n = m_empresas->state() == DataSet::Insert ? total + 1 : m_empresas->recNo();
+    return QStringLiteral("%1 de %2").arg(n).arg(total);
+}
+
+void TFormEmpresas::actualizarTitulo() {
+    if (!hayEmpresaAbierta()) {
+        setWindowTitle(QStringLiteral("Empresas - [Debe abrir una empresa antes de continuar]"));
+        return;
+    }
+    const QString codigo = m_empresas->value(QStringLiteral("Id")).toString();
+    const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();
+    if (!codigo.isEmpty() && !nombre.isEmpty())
+        setWindowTitle(QStringLiteral("Empresas - [%1 - %2]").arg(codigo, nombre));
+}
+
+TFormEmpresas::PaginaEmpresas TFormEmpresas::pagina() const {
+    return PaginaEmpresas(m_paginas->currentIndex());
+}
+
+void TFormEmpresas::mostrarPagina(PaginaEmpresas p) {
+    m_paginas->setCurrentIndex(int(p));
+}
+
+QString TFormEmpresas::carpetaDe(const QString &ruta) const {
+    return ruta.trimmed().isEmpty() ? QString()
+                                    : QDir(Programa::carpeta()).absoluteFilePath(ruta.trimmed());
+}
+
+bool TFormEmpresas::faltanDatos(const QStringList &campos) const {
+    for (const QString &c : campos)
+        if (m_empresas->value(c).toString().trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+void TFormEmpresas::cargarLogo(bool avisar) {
+    const QString ruta = m_empresas->isActive()
+                             ? m_empresas->value(QStringLiteral("RutaLogotipo")).toString()
+                             : QString();
+    QPixmap imagen;
+    if (ruta.isEmpty() || !imagen.load(ruta)) {
+        m_vista->clear();
+        m_vista->hide();
+        if (avisar && !ruta.isEmpty())
+            msPlano(QStringLiteral("No se ha podido abrir la imagen."));
+        return;
+    }
+    m_vista->setPixmap(imagen);
+    m_vista->setScaledContents(m_empresas->value(QStringLiteral("AjustarTamano")).toBool());
+    m_vista->show();
+}
+
+void TFormEmpresas::fijarLogo(const QString &fichero) {
+    if (!m_empresas->isActive())
+        return;
+    if (!m_empresas->isEditing())
+        m_empresas->edit();
+    m_empresas->setValue(QStringLiteral("RutaLogotipo"), fichero);
+    cargarLogo(true);
+}
+
+void TFormEmpresas::verLogo() {
+    QPixmap imagen;
+    const QString ruta = m_empresas->value(QStringLiteral("RutaLogotipo")).toString();
+    if (ruta.isEmpty() || !imagen.load(ruta)) {
+        msPlano(QStringLiteral("No se ha podido abrir la imagen."));
+        mostrarPagina(PaginaEmpresas::Datos);
+        return;
+    }
+    m_logo->setPixmap(imagen);
+    mostrarPagina(PaginaEmpresas::Logo);
+}
+
+bool TFormEmpresas::eventFilter(QObject *obj, QEvent *e) {
+    if (obj == m_logo && e->type() == QEvent::MouseButtonPress) {
+        mostrarPagina(PaginaEmpresas::Datos);
+        return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            qobject_cast<QLineEdit *>(obj)) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(obj, e);
+}
+
+void TFormEmpresas::keyPressEvent(QKeyEvent *e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        pagina() == PaginaEmpresas::Logo) {
+        mostrarPagina(PaginaEmpresas::Datos);
+        return;
+    }
+    // Enter must not close the window as a dialog's default button would.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(e);
+}
+
+void TFormEmpresas::ordenarPorNombre(bool porNombre) {
+    if (!grabar())
+        return;
+    const qint64 actual = m_empresas->isActive() ? m_empresas->rowId() : 0;
+    try {
+        const QString campos = porNombre ? QStringLiteral("NombreEmpresa") : QStringLiteral("Id");
+        m_empresas->setIndexFieldNames(campos);
+        if (actual)
+            m_empresas->gotoRowId(actual);
+    } catch (const StoreError &e) {
+        msError(e.message());
+    }
+    m_lBuscar->setText(porNombre ? QStringLiteral("Nombre a &buscar:")
+                                 : QStringLiteral("ID a &buscar:"));
+    alMoverse();
+}
+
+void TFormEmpresas::buscar(const QString &texto) {
+    if (!m_empresas->isActive() || texto.isEmpty() || m_empresas->isEditing())
+        return;
+    try {
+        if (m_porId->isChecked()) {
+            bool ok = false;
+            const int id = texto.trimmed().toInt(&ok);
+            if (ok)
+                m_empresas->findNearest({id});
+        } else {
+            m_empresas->findNearest({texto}, Qt::CaseInsensitive);
+        }
+    } catch (const StoreError &) {
+        // A text that cannot be a key leaves the list where it was.
+    }
+}
+
+bool TFormEmpresas::grabar() {
+    if (!m_empresas->isEditing())
+        return true;
+    for (EnlaceCampo *enlace : findChildren<EnlaceCampo *>())
+        if (enlace->datos() == m_empresas && !enlace->escribir())
+            return false;
+    if (faltanDatos({QStringLiteral("Id"), QStringLiteral("NombreEmpresa"),
+                     QStringLiteral("FechaAlta"), QStringLiteral("FechaBaja"),
+                     QStringLiteral("Usuario"), QStringLiteral("Moneda"),
+                     QStringLiteral("Cambio")})) {
+        msError(QStringLiteral("Faltan datos por introducir en la empresa actual (Código, nombre, "
+                               "fecha inicio, fecha fin, usuario, moneda ó cambio)."));
+        return false;
+    }
+    try {
+        m_empresas->post();
+    } catch (const StoreError &e) {
+        if (e.code() == StoreError::kKeyViolation)
+            msError(QStringLiteral("El código de la empresa ya existe."));
+        else
+            msError(e.message());
+        return false;
+    }
+    m_codigo->setEnabled(false);
+    if (m_lista->isActive())
+        m_lista->refresh();
+    if (!m_creando && !m_empresas->value(QStringLiteral("Ficheros")).toBool()) {
+        msInfo(kDebeCrear);
+        mostrarPagina(PaginaEmpresas::Importar);
+    }
+    return true;
+}
+
+void TFormEmpresas::nuevaEmpresa() {
+    if (!m_empresas->isActive() || !grabar())
+        return;
+    mostrarPagina(PaginaEmpresas::Datos);
+    m_empresas->append();
+    m_empresas->setValue(QStringLiteral("Ficheros"), false);
+    m_empresas->markUnmodified();
+    m_codigo->setEnabled(true);
+    m_codigo->setFocus();
+}
+
+void TFormEmpresas::abrirEmpresa() {
+    if (!m_empresas->isActive() || m_empresas->isEmpty() || !grabar())
+        return;
+    const QString carpeta = carpetaDe(m_empresas->value(QStringLiteral("Ruta")).toString());
+    if (!m_empresas->value(QStringLiteral("Ficheros")).toBool() || carpeta.isEmpty() ||
+        !QFileInfo(carpeta).isDir()) {
+        msInfo(kDebeCrear);
+        mostrarPagina(PaginaEmpresas::Importar);
+        return;
+    }
+    if (faltanDatos(
+            {QStringLiteral("Moneda"), QStringLiteral("Cambio"), QStringLiteral("NombreEmpresa"),
+             QStringLiteral("Id"), QStringLiteral("FechaAlta"), QStringLiteral("FechaBaja"),
+             QStringLiteral("CIF"), QStringLiteral("Domicilio"), QStringLiteral("Poblacion"),
+             QStringLiteral("Provincia"), QStringLiteral("CP"), QStringLiteral("Telefono")})) {
+        msAtencion(
+            QStringLiteral("Faltan datos por introducir a la empresa actual (moneda, "
+                           "cambio, nombre, código, fecha inicio, fecha fin, domicilio, CIF, "
+                           "teléfono, C.P., población y provincia)."));
+        return;
+    }
+    const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();
+    const QString codigo = m_empresas->value(QStringLiteral("Id")).toString();
+    Progreso::mostrar(QStringLiteral("Abriendo empresa: ") + nombre);
+    bool abierta = false;
+    {
+        CursorEspera espera;
+        // A company that cannot be opened leaves the open one open and the configuration as
+        // it was.
+        try {
+            Empresas::comprobarCarpeta(carpeta);
+        } catch (const StoreError &e) {
+            Progreso::cerrar();
+            QApplication::restoreOverrideCursor();
+            msError(QStringLiteral("No se ha podido abrir la empresa %1 - %2\r\r%3")
+                        .arg(codigo, nombre, e.message()));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return;
+        }
+        const QString ini = Programa::ficheroIni();
+        const bool existia = QFileInfo::exists(ini);
+        const QByteArray anterior = leerFichero(ini);
+        const AjustesEmpresa antes = ajustes();
+        TDatos *datos = TDatos::instancia();
+        const QString rutaAnterior = datos ? datos->db->path() : QString();
+        QString error;
+        if (!Empresas::escribirConfiguracion(ini, *m_empresas)) {
+            error = QStringLiteral("No se ha podido escribir el fichero de configuración %1.")
+                        .arg(QDir::toNativeSeparators(ini));
+        } else if (datos) {
+            datos->db->close();
+            datos->db->setAliasName(QString());
+            datos->db->setPath(carpeta);
+            datos->db->setDriver(QStringLiteral("STANDARD"));
+            try {
+                datos->db->open();
+            } catch (const StoreError &e) {
+                error = e.message();
+            }
+        }
+        if (!error.isEmpty()) {
+            restaurarFichero(ini, existia, anterior);
+            if (datos && !antes.ruta.isEmpty()) {
+                datos->db->setPath(rutaAnterior);
+                try {
+                    datos->db->open();
+                    if (m_abrirEmpresa)
+                        m_abrirEmpresa();
+                } catch (const StoreError &) {
+                }
+            }
+            Progreso::cerrar();
+            QApplication::restoreOverrideCursor();
+            msError(QStringLiteral("No se ha podido abrir la empresa %1 - %2\r\r%3")
+                        .arg(codigo, nombre, error));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return;
+        }
+        Progreso::cerrar();
+        abierta = true;
+    }
+    if (abierta && m_abrirEmpresa)
+        m_abrirEmpresa(); // reports its own errors
+    Progreso::cerrar();
+    accept();
+}
+
+QList<Empresas::Importado> TFormEmpresas::gruposMarcados() const {
+    QList<Empresas::Importado> lista;
+    for (auto it = m_grupos.begin(); it != m_grupos.end(); ++it) {
+        if (!it.value()->isChecked())
+            continue;
+        Empresas::Importado i{Grupo(it.key()), {}, {}};
+        if (const auto p = m_periodos.find(it.key()); p != m_periodos.end()) {
+            i.desde = p->first->fecha();
+            i.hasta = p->second->fecha();
+        }
+        lista << i;
+    }
+    std::sort(lista.begin(), lista.end(),
+              [](const auto &a, const auto &b) { return a.grupo < b.grupo; });
+    return lista;
+}
+
+void TFormEmpresas::marcarGrupo(Grupo grupo, bool marcado) {
+    m_grupos.value(int(grupo))->setChecked(marcado);
+}
+
+void TFormEmpresas::fijarPeriodo(Grupo grupo, const QString &desde, const QString &hasta) {
+    const auto p = m_periodos.value(int(grupo));
+    p.first->setText(desde);
+    p.second->setText(hasta);
+}
+
+void TFormEmpresas::crearFicheros() {
+    if (!m_empresas->isActive() || m_empresas->isEmpty() || !grabar())
+        return;
+    const int codigo = m_empresas->value(QStringLiteral("Id")).toInt();
+    const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();
+    const QString actual = carpetaDe(m_empresas->value(QStringLiteral("Ruta")).toString());
+    if (m_empresas->value(QStringLiteral("Ficheros")).toBool() && !actual.isEmpty() &&
+        QFileInfo(actual).isDir() &&
+        !ServicioMensajes::actual().mostrar(
+            TipoMensaje::Error, QStringLiteral("Error"),
+            QStringLiteral("Atención: la empresa seleccionada para crear los ficheros:\r\r") +
+                nombre +
+                QStringLiteral("\r\rya tiene los ficheros creados. Si continúa serán elminados y "
+                               "reemplazados por los nuevos.\r\r\r") +
+                kPulse,
+            Botones::AceptarCancelar))
+        return;
+    const QList<Empresas::Importado> grupos = gruposMarcados();
+    // A company made from nothing but the empty tables needs no other company.
+    Empresas::Empresa origen;
+    if (!grupos.isEmpty()) {
+        if (!m_lista->isActive() || m_lista->isEmpty())
+            return msError(QStringLiteral("Seleccione la empresa de la que se importarán los "
+                                          "datos."));
+        origen = {m_lista->value(QStringLiteral("Id")).toInt(),
+                  m_lista->value(QStringLiteral("NombreEmpresa")).toString(),
+                  carpetaDe(m_lista->value(QStringLiteral("Ruta")).toString())};
+        if (origen.carpeta.isEmpty() || !QFileInfo(origen.carpeta).isDir())
+            return msError(
+                QStringLiteral("Atención: la empresa seleccionada para importar los datos:\r\r") +
+                origen.nombre +
+                QStringLiteral(
+                    "\r\rno tiene ruta. Seleccione otra empresa y vuelva a intentarlo."));
+        if (origen.codigo == codigo)
+            return msError(QStringLiteral("No se pueden importar los datos de la misma empresa "
+                                          "que desea crear:\r\r%1 - %2")
+                               .arg(codigo)
+                               .arg(nombre));
+    }
+    const AjustesEmpresa a = ajustes();
+    const QString destino = Empresas::carpetaNueva(Programa::carpeta(), codigo);
+    if (hayEmpresaAbierta() && a.codigo == codigo)
+        return msError(QStringLiteral("No se pueden crear los ficheros de la empresa abierta:\r\r"
+                                      "%1 - %2\r\rAbra otra empresa e inténtelo de nuevo.")
+                           .arg(codigo)
+                           .arg(nombre));
+    QString motivo;
+    try {
+        motivo = Empresas::motivoCreacionRechazada(
+            destino, codigo, origen.carpeta, Programa::carpeta(),
+            {a.codigo, a.nombre, hayEmpresaAbierta() ? carpetaDe(a.ruta) : QString()});
+    } catch (const StoreError &e) {
+        return msError(e.message());
+    }
+    if (!motivo.isEmpty())
+        return msError(QStringLiteral("No se pueden crear los ficheros de la empresa en la "
+                                      "carpeta %1: %2")
+                           .arg(QDir::toNativeSeparators(destino), motivo));
+    const QString deOrigen =
+        grupos.isEmpty()
+            ? QStringLiteral("No se importarán datos de ninguna empresa.")
+            : QStringLiteral("La empresa desde la que se importarán los datos será:\r\r%1 - %2")
+                  .arg(origen.codigo)
+                  .arg(origen.nombre);
+    if (!ServicioMensajes::actual().mostrar(
+            TipoMensaje::Informacion, QStringLiteral("Información"),
+            QStringLiteral("Se van a crear los ficheros de la empresa:\r\r%1 - %2\r\r")
+                    .arg(codigo)
+                    .arg(nombre) +
+                deOrigen + QStringLiteral("\r\r\r") + kPulse,
+            Botones::AceptarCancelar))
+        return;
+    if (QFileInfo::exists(destino)) {
+        if (!msOK(QStringLiteral("No se ha podido añadir la nueva empresa porque existe una "
+                                 "anterior con la misma ruta. Si continúa borrará los datos "
+                                 "anteriores.\r\r\r") +
+                  kPulse) ||
+            !msOK(QStringLiteral("SEGUNDO MENSAJE DE CONFIRMACIÓN: Si continúa borrará los datos "
+                                 "anteriores.\r\r\r") +
+                  kPulse))
+            return;
+    }
+    if (const auto falta = Empresas::comprobarPeriodos(grupos)) {
+        msError(falta->mensaje);
+        const auto p = m_periodos.value(int(falta->grupo));
+        mostrarPagina(PaginaEmpresas::Importar);
+        (falta->hasta ? p.second : p.first)->setFocus();
+        return;
+    }
+    const bool progreso = a.progreso == 1;
+    if (progreso)
+        Progreso::mostrar(QStringLiteral("Creando empresa, espere por favor..."));
+    Empresas::Avisos avisos;
+    avisos.progreso = [progreso](const QString &t) {
+        if (progreso)
+            Progreso::texto(t);
+    };
+    avisos.fallo = [](const QString &de, const QString &a) {
+        return ServicioMensajes::actual().mostrar(
+            TipoMensaje::Error, QStringLiteral("Error"),
+            QStringLiteral("No se ha podido realizar la copia correctamente. Inténtelo en otro "
+                           "momento.\r\rError ->  No se ha podido copiar el fichero: ") +
+                QDir::toNativeSeparators(de) + QStringLiteral("\r en la ruta: ") +
+                QDir::toNativeSeparators(a) +
+                QStringLiteral("\r\r  · Pulse \"Aceptar\" para continuar con el proceso.  · Pulse "
+                               "\"Cancelar\" para anular el proceso."),
+            Botones::AceptarCancelar);
+    };
+    Empresas::Creacion r;
+    {
+        CursorEspera espera;
+        r = Empresas::crear(Programa::carpeta(), destino, origen, grupos, avisos);
+    }
+    Progreso::cerrar();
+    if (r.resultado == Empresas::Resultado::Cancelada)
+        return;
+    if (r.resultado == Empresas::Resultado::Fallida)
+        return msError(QStringLiteral("No se han podido crear los ficheros de la empresa %1 - %2."
+                                      "\r\r%3")
+                           .arg(codigo)
+                           .arg(nombre, r.error));
+    // The record says where the files are once they are there.
+    m_creando = true;
+    try {
+        m_empresas->edit();
+        m_empresas->setValue(QStringLiteral("Ruta"), destino);
+        m_empresas->setValue(QStringLiteral("Ficheros"), true);
+        m_empresas->post();
+    } catch (const StoreError &e) {
+        m_empresas->cancel();
+        return msError(e.message());
+    }
+    if (m_lista->isActive())
+        m_lista->refresh();
+    msInfo(QStringLiteral("La empresa\r\r") + nombre +
+           QStringLiteral("\r\r\rse ha creado correctamente. Si desea abrirla pulse \"Abrir "
+                          "empresa\"."));
+}
+
+void TFormEmpresas::cambiarRuta() {
+    if (!m_empresas->isActive() || m_empresas->isEmpty() || !grabar())
+        return;
+    if (!m_empresas->value(QStringLiteral("Ficheros")).toBool()) {
+        msInfo(kDebeCrear);
+        mostrarPagina(PaginaEmpresas::Importar);
+        return;
+    }
+    if (faltanDatos({QStringLiteral("Moneda"), QStringLiteral("Cambio"),
+                     QStringLiteral("NombreEmpresa"), QStringLiteral("Id"),
+                     QStringLiteral("FechaAlta"), QStringLiteral("FechaBaja")})) {
+        msAtencion(QStringLiteral("Faltan datos por introducir a la empresa actual (moneda, "
+                                  "cambio, nombre, código, fecha inicio y fecha fin)."));
+        return;
+    }
+    const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();
+    if (!msOK(QStringLiteral("Se va a cambiar la ubicación (ruta) de la empresa:\r\r") + nombre +
+              QStringLiteral("\r\r\r") + kPulse))
+        return;
+    const std::optional<QString> nueva =
+        pedirTexto(QStringLiteral("Ruta para la empresa..."),
+                   QStringLiteral("Introduzca la nueva ruta de la empresa."),
+                   m_empresas->value(QStringLiteral("Ruta")).toString());
+    if (!nueva || nueva->trimmed().isEmpty())
+        return;
+    QString motivo;
+    try {
+        motivo = Empresas::motivoRutaRechazada(
+            *nueva, m_empresas->value(QStringLiteral("Id")).toInt(), Programa::carpeta());
+    } catch (const StoreError &e) {
+        return msError(e.message());
+    }
+    if (!motivo.isEmpty())
+        return msError(QStringLiteral("No se puede cambiar la ruta de la empresa a %1: %2")
+                           .arg(nueva->trimmed(), motivo));
+    try {
+        m_empresas->edit();
+        m_empresas->setValue(QStringLiteral("Ruta"), nueva->trimmed());
+        m_empresas->post();
+    } catch (const StoreError &e) {
+        m_empresas->cancel();
+        return msError(e.message());
+    }
+    if (m_lista->isActive())
+        m_lista->refresh();
+    msInfo(QStringLiteral("La ubicación de la empresa ha sido modificada correctamente."));
+}
+
+void TFormEmpresas::eliminarEmpresa() {
+    if (!m_empresas->isActive())
+        return;
+    // A record still being added goes without questions: it has no files.
+    if (m_empresas->state() == DataSet::Insert) {
+        m_empresas->cancel();
+        return;
+    }
+    if (m_empresas->isEditing())
+        m_empresas->cancel();
+    const QVariant id = m_empresas->value(QStringLiteral("Id"));
+    const int codigo = id.isNull() ? 35600 : id.toInt();
+    const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();
+    const AjustesEmpresa a = ajustes();
+    if (hayEmpresaAbierta() && codigo == a.codigo) {
+        msAtencion(QStringLiteral("Atención: no se puede eliminar la empresa activa \r\r") +
+                   nombre + QStringLiteral("\r\r\r   Abra otra empresa e inténtelo de nuevo."));
+        return;
+    }
+    if (m_empresas->isEmpty()) {
+        msInfo(QStringLiteral("No hay empresas para eliminar."));
+        return;
+    }
+    const QString carpeta = carpetaDe(m_empresas->value(QStringLiteral("Ruta")).toString());
+    const bool conCarpeta = !carpeta.isEmpty() && QFileInfo(carpeta).isDir();
+    if (conCarpeta) {
+        QString motivo;
+        try {
+            motivo = Empresas::motivoEliminacionRechazada(
+                carpeta, codigo, Programa::carpeta(),
+                {a.codigo, a.nombre, hayEmpresaAbierta() ? carpetaDe(a.ruta) : QString()});
+        } catch (const StoreError &e) {
+            return msError(e.message());
+        }
+        if (!motivo.isEmpty()) {
+            msAtencion(QStringLiteral("No se puede eliminar la empresa %1 - %2: su carpeta %3 %4"
+                                      "\r\rCorrija la ruta de la empresa con \"Cambiar ruta\" y "
+                                      "vuelva a intentarlo.")
+                           .arg(codigo)
+                           .arg(nombre, QDir::toNativeSeparators(carpeta), motivo));
+            return;
+        }
+    }
+    const QString pregunta =
+        QStringLiteral("¿Está seguro que desea ELIMINAR la empresa \r\r%1 - %2\r\r\r  PROCEDA CON "
+                       "PRECAUCIÓN YA QUE LA EMPRESA Y TODOS SUS DATOS SERÁN ELIMINADOS Y NO SE "
+                       "PODRÁN RECUPERAR.")
+            .arg(codigo)
+            .arg(nombre);
+    if (!msSi(pregunta) || !msSi(QStringLiteral("SEGUNDO MENSAJE DE CONFIRMACIÓN:  ") + pregunta) ||
+        !msOK(QStringLiteral("Se va a proceder a la eliminación de la empresa.\r\r%1 - %2")
+                  .arg(codigo)
+                  .arg(nombre)))
+        return;
+    try {
+        if (conCarpeta)
+            Empresas::eliminarFicheros(carpeta);
+        m_empresas->remove();
+    } catch (const StoreError &e) {
+        return msError(e.message());
+    }
+    if (m_lista->isActive())
+        m_lista->refresh();
+    msInfo(QStringLiteral("La empresa se ha eliminado correctamente."));
+}
+
+Listado TFormEmpresas::listado() const {
+    Listado l;
+    l.titulo = QStringLiteral("LISTADO DE EMPRESAS");
+    l.orientacion = QPageLayout::Landscape;
+    using V = Listado::Valor;
+    l.anadirColumna(QStringLiteral("ID"), V::deCampo(QStringLiteral("Id")), 0.4, Qt::AlignRight);
+    l.anadirColumna(QStringLiteral("Nombre"), V::deCampo(QStringLiteral("NombreEmpresa")), 1.6);
+    l.anadirColumna(QStringLiteral("Ruta"), V::deCampo(QStringLiteral("Ruta")), 1.4);
+    l.anadirColumna(QStringLiteral("Nota"), V::deCampo(QStringLiteral("Nota")), 1.0);
+    l.anadirColumna(QStringLiteral("F. Inicio"), V::deCampo(QStringLiteral("FechaAlta")), 0.7);
+    l.anadirColumna(QStringLiteral("F. Fin"), V::deCampo(QStringLiteral("FechaBaja")), 0.7);
+    l.anadirColumna(QStringLiteral("CIF/NIF"), V::deCampo(QStringLiteral("CIF")), 0.7);
+    l.anadirColumna(QStringLiteral("Moneda"), V::deCampo(QStringLiteral("Moneda")), 0.6);
+    l.anadirColumna(QStringLiteral("Cambio"),
+                    V::deCampo(QStringLiteral("Cambio"), QStringLiteral("###,###,##0.000")), 0.6,
+                    Qt::AlignRight);
+    l.anadirColumna(QStringLiteral("Domicilio"), V::deCampo(QStringLiteral("Domicilio")), 1.2);
+    l.anadirColumna(QStringLiteral("Población"), V::deCampo(QStringLiteral("Poblacion")), 0.9);
+    l.anadirColumna(QStringLiteral("Provincia"), V::deCampo(QStringLiteral("Provincia")), 0.8);
+    const AjustesEmpresa a = ajustes();
+    Listado::Bloque cabecera;
+    cabecera.texto = V::texto(hayEmpresaAbierta() ? QStringLiteral("%1 - %2 [%3 - %4]")
+                                                        .arg(a.codigo)
+                                                        .arg(a.nombre, Dates::shortText(a.inicio),
+                                                             Dates::shortText(a.fin))
+                                                  : QString());
+    cabecera.rect = QRectF(0, 0, 0, 5);
+    l.cabeceraPagina << cabecera;
+    l.pie.fechaHora = false;
+    l.pie.pagina = QStringLiteral("Página %1");
+    return l;
+}
+
+void TFormEmpresas::imprimir() {
+    if (!m_empresas->isActive() || !grabar())
+        return;
+    const qint64 actual = m_empresas->rowId();
+    {
+        MotorListado motor(listado(), m_empresas);
+        motor.previsualizarSegunAjustes(this);
+    }
+    if (actual)
+        m_empresas->gotoRowId(actual);
+}
+
+void TFormEmpresas::done(int r) {
+    // A record left in edit state is stored on close; one that cannot be stored keeps the
+    // window open.
+    if (m_empresas->isEditing()) {
+        if (m_empresas->state() == DataSet::Insert && !m_empresas->isModified())
+            m_empresas->cancel();
+        else if (!grabar())
+            return;
+    }
+    QDialog::done(r);
+}
+
+void TFormEmpresas::cerrarRegistro() {
+    m_empresas->close();
+    m_lista->close();
+    m_registro->close();
+}

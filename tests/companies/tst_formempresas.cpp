@@ -1,0 +1,375 @@
+#include "MensajesGuionizados.h"
+#include "ProgramaTemporal.h"
+#include "app/TFormMenuPrincipal.h"
+#include "common/Configuracion.h"
+#include "common/Programa.h"
+#include "companies/Carpetas.h"
+#include "companies/TFormEmpresas.h"
+#include "store/Connection.h"
+#include "store/IniFile.h"
+#include "store/StoreFiles.h"
+#include "store/TDatos.h"
+#include "store/Table.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QTest>
+
+using T = TipoMensaje;
+
+// The companies window as the user meets it: opening another company (or failing to, with
+// the open one kept), creating the first company of an empty program folder, changing a
+// company's folder and deleting a company, with the questions asked and what is stored.
+class TstFormEmpresas : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramaTemporal> programa;
+    std::unique_ptr<TFormMenuPrincipal> principal;
+    std::unique_ptr<TDatos> datos;
+    QString siete; // the open company
+    QString ocho;  // another one, with two hauls
+
+    static QByteArray leer(const QString &fichero) {
+        QFile f(fichero);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void escribir(const QString &fichero, const QByteArray &contenido) {
+        QFile f(fichero);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(contenido);
+    }
+    void registrar(int id, const QString &nombre, const QString &ruta, bool ficheros = true) {
+        auto reg = Carpetas::registro(programa->carpeta());
+        ProgramaTemporal::insertar(*reg, "empresas.db",
+                                   {{"Id", id},
+                                    {"NombreEmpresa", nombre},
+                                    {"Ruta", ruta},
+                                    {"Ficheros", ficheros ? 1 : 0},
+                                    {"FechaAlta", QDate(2006, 1, 1)},
+                                    {"FechaBaja", QDate(2006, 12, 31)},
+                                    {"Moneda", "Euros"},
+                                    {"Cambio", 166.386},
+                                    {"Usuario", "ANA"},
+                                    {"CIF", "B1"},
+                                    {"Domicilio", "Calle 1"},
+                                    {"Poblacion", "Soria"},
+                                    {"Provincia", "Soria"},
+                                    {"CP", 42001},
+                                    {"Telefono", "975000000"}});
+    }
+    // What the program folder holds, the registry's journal files aside.
+    QStringList contenido() const {
+        QStringList l = QDir(programa->carpeta()).entryList(QDir::AllEntries | QDir::Hidden);
+        l.removeIf([](const QString &n) { return n.startsWith("empresas.db-"); });
+        return l;
+    }
+    QVariant enRegistro(const char *campo, int id) {
+        auto reg = Carpetas::registro(programa->carpeta());
+        Statement st(reg->handle(),
+                     QStringLiteral("SELECT %1 FROM empresas WHERE Id = ?").arg(campo));
+        st.bind(1, id);
+        return st.step() ? st.column(0) : QVariant(QStringLiteral("<sin registro>"));
+    }
+    void abrirSiete() {
+        datos->db->setPath(siete);
+        datos->db->open();
+        QVERIFY(principal->AbrirEmpresa());
+    }
+    std::unique_ptr<TFormEmpresas> ventana(int id = 0) {
+        auto f = std::make_unique<TFormEmpresas>([this] { return principal->AbrirEmpresa(); });
+        f->preparar();
+        if (id)
+            f->empresas()->locate("Id", id);
+        return f;
+    }
+
+private Q_SLOTS:
+    void init() {
+        programa = std::make_unique<ProgramaTemporal>();
+        Programa::prepararCarpeta();
+        siete = programa->crearEmpresa(7, "SIETE");
+        ocho = programa->crearEmpresa(8, "OCHO", false);
+        {
+            Connection c("fixture");
+            c.setPath(ocho);
+            c.open();
+            for (const char *n : {"000001/06", "000002/06"})
+                ProgramaTemporal::insertar(c, "portes.DB",
+                                           {{"Numero", n},
+                                            {"Fecha", QDate(2006, 2, 1)},
+                                            {"Matricula", "M"},
+                                            {"Facturado", "No"},
+                                            {"Pagado", "No"},
+                                            {"Reportado", "No"}});
+        }
+        registrar(7, "SIETE", siete);
+        registrar(8, "OCHO", "Emp8");
+        principal = std::make_unique<TFormMenuPrincipal>();
+        datos = std::make_unique<TDatos>();
+    }
+    void cleanup() {
+        datos.reset();
+        principal.reset();
+        programa.reset();
+    }
+
+    void openingSwitchesCaptionStatusAndTables() {
+        abrirSiete();
+        MensajesGuionizados mensajes;
+        auto f = ventana(8);
+        QCOMPARE(f->windowTitle(), QStringLiteral("Empresas - [8 - OCHO]"));
+        f->abrirEmpresa();
+        QCOMPARE(mensajes.vistos().size(), 0);
+        QCOMPARE(principal->windowTitle(), QStringLiteral("Empresa: 8 - OCHO"));
+        QCOMPARE(principal->textoEstado(),
+                 QStringLiteral("Inicio: 01/01/2006**2 Portes**0 Reportes**0 Viajes"));
+        QCOMPARE(datos->db->path(), QDir(programa->carpeta()).absoluteFilePath("Emp8"));
+        QVERIFY(datos->TPortes->isActive());
+        QCOMPARE(datos->TPortes->recordCount(), 2);
+        const IniFile ini(programa->ini());
+        QCOMPARE(ini.readString("Empresa", "Ruta", ""), QStringLiteral("Emp8"));
+        QCOMPARE(ini.readInteger("Empresa", "Codigo", 0), 8);
+        QCOMPARE(ini.readString("Empresa", "CP", ""), QStringLiteral("42001"));
+        QCOMPARE(principal->ajustes.moneda, QStringLiteral("Euros"));
+        QCOMPARE(f->result(), int(QDialog::Accepted));
+    }
+
+    // A company that cannot be opened leaves the open one open, its tables, caption and
+    // configuration as they were.
+    void openingAFaultyCompanyKeepsTheOpenOne_data() {
+        QTest::addColumn<QString>("falta");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("carpeta borrada")
+            << "carpeta" << int(T::Informacion) << "Debe crear los ficheros de la empresa";
+        QTest::newRow("base dañada")
+            << "base" << int(T::Error) << "No se ha podido abrir la empresa 8 - OCHO";
+        QTest::newRow("sin teléfono")
+            << "telefono" << int(T::Atencion) << "Faltan datos por introducir a la empresa actual";
+    }
+    void openingAFaultyCompanyKeepsTheOpenOne() {
+        QFETCH(QString, falta);
+        QFETCH(int, tipo);
+        QFETCH(QString, texto);
+        abrirSiete();
+        if (falta == "carpeta")
+            QVERIFY(QDir(ocho).removeRecursively());
+        else if (falta == "base")
+            escribir(QDir(ocho).filePath("datos.db"), "esto no es una base de datos");
+        else
+            Carpetas::registro(programa->carpeta())
+                ->exec("UPDATE empresas SET Telefono = NULL WHERE Id = 8");
+        const QByteArray ini = leer(programa->ini());
+        MensajesGuionizados mensajes;
+        mensajes.esperar(T(tipo));
+        auto f = ventana(8);
+        f->abrirEmpresa();
+        QVERIFY(mensajes.ultimoTexto().startsWith(texto));
+        QCOMPARE(principal->windowTitle(), QStringLiteral("Empresa: 7 - SIETE"));
+        QCOMPARE(datos->db->path(), siete);
+        QVERIFY(datos->TPortes->isActive());
+        QCOMPARE(leer(programa->ini()), ini);
+    }
+
+    // From a program folder with nothing in it: a record, its files from the empty tables, and
+    // the company opened, as a new user does it through this window alone.
+    void firstCompanyOfAnEmptyProgramFolder() {
+        programa.reset();
+        programa = std::make_unique<ProgramaTemporal>();
+        Programa::prepararCarpeta();
+        QVERIFY(QFileInfo(StoreFiles::templateFile(programa->carpeta())).isFile());
+        principal->SinEmpresa();
+        MensajesGuionizados mensajes;
+        auto f = ventana();
+        QCOMPARE(f->windowTitle(),
+                 QStringLiteral("Empresas - [Debe abrir una empresa antes de continuar]"));
+        f->nuevaEmpresa();
+        QCOMPARE(f->pagina(), TFormEmpresas::PaginaEmpresas::Datos);
+        Table *t = f->empresas();
+        const QVariantMap valores{{"Id", 1},
+                                  {"NombreEmpresa", "PRIMERA"},
+                                  {"FechaAlta", QDate(2026, 1, 1)},
+                                  {"FechaBaja", QDate(2026, 12, 31)},
+                                  {"Moneda", "Euros"},
+                                  {"Cambio", 1},
+                                  {"Usuario", "LUIS"},
+                                  {"CIF", "B2"},
+                                  {"Domicilio", "C/ 2"},
+                                  {"Poblacion", "Tarazona"},
+                                  {"Provincia", "Zaragoza"},
+                                  {"CP", 50500},
+                                  {"Telefono", "976000000"}};
+        for (auto it = valores.begin(); it != valores.end(); ++it)
+            t->setValue(it.key(), it.value());
+        mensajes.esperar(T::Informacion); // the files are still to be created
+        QVERIFY(f->grabar());
+        QCOMPARE(f->pagina(), TFormEmpresas::PaginaEmpresas::Importar);
+        mensajes.esperar(T::Informacion, true).esperar(T::Informacion);
+        f->crearFicheros();
+        QVERIFY2(mensajes.ultimoTexto().contains("se ha creado correctamente"),
+                 qPrintable(mensajes.ultimoTexto()));
+        const QString emp1 = programa->ruta("Emp1");
+        QVERIFY(QFileInfo(QDir(emp1).filePath("datos.db")).isFile());
+        QCOMPARE(enRegistro("Ficheros", 1).toInt(), 1);
+        QCOMPARE(QDir::cleanPath(enRegistro("Ruta", 1).toString()), QDir::cleanPath(emp1));
+        f->abrirEmpresa();
+        QCOMPARE(principal->windowTitle(), QStringLiteral("Empresa: 1 - PRIMERA"));
+        QVERIFY(datos->TCamiones->isActive());
+        QCOMPARE(IniFile(programa->ini()).readString("Aplicacion", "Usuario", ""),
+                 QStringLiteral("LUIS"));
+    }
+
+    // Refused before any file is touched: the open company, the same company as source, and a
+    // source whose folder is the target's.
+    void creationRefusals_data() {
+        QTest::addColumn<int>("destino");
+        QTest::addColumn<int>("origen");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("abierta") << 7 << 8
+                                 << "No se pueden crear los ficheros de la empresa abierta";
+        QTest::newRow("misma") << 8 << 8
+                               << "No se pueden importar los datos de la misma empresa que desea "
+                                  "crear:\r\r8 - OCHO";
+        QTest::newRow("origen en el destino")
+            << 9 << 10 << "No se pueden crear los ficheros de la empresa en la carpeta";
+    }
+    void creationRefusals() {
+        QFETCH(int, destino);
+        QFETCH(int, origen);
+        QFETCH(QString, texto);
+        abrirSiete();
+        // Company 10 lives where company 9's new folder would go.
+        const QString nueve = programa->crearEmpresa(9, "NUEVE", false);
+        registrar(9, "NUEVE", "", false);
+        registrar(10, "DIEZ", nueve);
+        const QByteArray antes = leer(QDir(nueve).filePath("datos.db"));
+        MensajesGuionizados mensajes;
+        if (destino != 9)
+            mensajes.esperar(T::Error, true); // files exist: go on
+        mensajes.esperar(T::Error);
+        auto f = ventana(destino);
+        f->listaEmpresas()->locate("Id", origen);
+        f->marcarGrupo(Empresas::Grupo::Clientes, true);
+        f->crearFicheros();
+        QVERIFY2(mensajes.ultimoTexto().startsWith(texto), qPrintable(mensajes.ultimoTexto()));
+        QCOMPARE(leer(QDir(nueve).filePath("datos.db")), antes);
+        QCOMPARE(enRegistro("Ficheros", 9).toInt(), 0);
+    }
+
+    void dateBoxesOfEveryTickedGroupAreRequired() {
+        registrar(9, "NUEVE", "", false);
+        MensajesGuionizados mensajes;
+        mensajes.esperar(T::Informacion, true).esperar(T::Error);
+        auto f = ventana(9);
+        f->listaEmpresas()->locate("Id", 8);
+        f->marcarGrupo(Empresas::Grupo::Viajes, true);
+        f->fijarPeriodo(Empresas::Grupo::Viajes, "01/01/06", "");
+        f->crearFicheros();
+        QCOMPARE(mensajes.ultimoTexto(),
+                 QStringLiteral("Atención: debe introducir la fecha hasta la que importar los "
+                                "viajes."));
+        QVERIFY(!QFileInfo::exists(programa->ruta("Emp9")));
+    }
+
+    // The folder changes only when the user has said yes twice and the new one holds a company.
+    void changingTheFolder_data() {
+        QTest::addColumn<bool>("sigue");
+        QTest::addColumn<QString>("respuesta");
+        QTest::addColumn<bool>("cambia");
+        QTest::newRow("cancelada la pregunta") << false << "" << false;
+        QTest::newRow("cancelada la ruta") << true << "<cancelar>" << false;
+        QTest::newRow("carpeta sin empresa") << true << "TEMP" << false;
+        QTest::newRow("carpeta de otra empresa") << true << "Emp7" << false;
+        QTest::newRow("carpeta movida") << true << "movida" << true;
+    }
+    void changingTheFolder() {
+        QFETCH(bool, sigue);
+        QFETCH(QString, respuesta);
+        QFETCH(bool, cambia);
+        QVERIFY(QDir().rename(ocho, programa->ruta("movida")));
+        MensajesGuionizados mensajes;
+        mensajes.esperar(T::Atencion, sigue);
+        if (sigue) {
+            mensajes.esperarTexto(respuesta == "<cancelar>" ? std::nullopt
+                                                            : std::optional<QString>(respuesta));
+            if (respuesta != "<cancelar>")
+                mensajes.esperar(cambia ? T::Informacion : T::Error);
+        }
+        auto f = ventana(8);
+        f->cambiarRuta();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QCOMPARE(enRegistro("Ruta", 8).toString(),
+                 cambia ? QStringLiteral("movida") : QStringLiteral("Emp8"));
+    }
+
+    // A folder the deletion must not empty is refused before the questions; otherwise three
+    // yeses delete the company's files, its folder and its record.
+    void deletion_data() {
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<int>("respuestas"); // yeses given before a no; 3: all
+        QTest::addColumn<bool>("eliminada");
+        QTest::newRow("carpeta del programa") << "<programa>" << 0 << false;
+        QTest::newRow("carpeta personal") << "<inicio>" << 0 << false;
+        QTest::newRow("carpeta de otra empresa") << "Emp7" << 0 << false;
+        QTest::newRow("no a la segunda") << "Emp8" << 1 << false;
+        QTest::newRow("confirmada") << "Emp8" << 3 << true;
+    }
+    void deletion() {
+        QFETCH(QString, ruta);
+        QFETCH(int, respuestas);
+        QFETCH(bool, eliminada);
+        abrirSiete();
+        const QString carpeta = ruta == "<programa>" ? programa->carpeta()
+                                : ruta == "<inicio>" ? QDir::homePath()
+                                                     : ruta;
+        Carpetas::registro(programa->carpeta())
+            ->exec(QStringLiteral("UPDATE empresas SET Ruta = '%1' WHERE Id = 8").arg(carpeta));
+        const QStringList antes = contenido();
+        MensajesGuionizados mensajes;
+        if (ruta.startsWith('<') || ruta == "Emp7") {
+            mensajes.esperar(T::Atencion);
+        } else {
+            mensajes.esperar(T::Confirmacion, respuestas > 0)
+                .esperar(T::Confirmacion, respuestas > 1);
+            if (respuestas > 1)
+                mensajes.esperar(T::Atencion, respuestas > 2);
+            if (eliminada)
+                mensajes.esperar(T::Informacion);
+        }
+        auto f = ventana(8);
+        f->eliminarEmpresa();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QCOMPARE(enRegistro("Id", 8).toString(),
+                 eliminada ? QStringLiteral("<sin registro>") : QStringLiteral("8"));
+        QCOMPARE(QFileInfo::exists(ocho), !eliminada);
+        if (!eliminada)
+            QCOMPARE(contenido(), antes);
+        QVERIFY(QFileInfo(QDir(siete).filePath("datos.db")).isFile());
+    }
+
+    void theOpenCompanyCannotBeDeleted() {
+        abrirSiete();
+        MensajesGuionizados mensajes;
+        mensajes.esperar(T::Atencion);
+        auto f = ventana(7);
+        f->eliminarEmpresa();
+        QVERIFY(mensajes.ultimoTexto().startsWith("Atención: no se puede eliminar la empresa "
+                                                  "activa \r\rSIETE"));
+        QCOMPARE(enRegistro("Id", 7).toInt(), 7);
+    }
+
+    void refusedWhileChildWindowsAreOpen() {
+        principal->abrirVentana("FormPrueba", [] { return new QWidget; });
+        MensajesGuionizados mensajes;
+        mensajes.esperar(T::Informacion);
+        principal->accion("ActMostrarEmpresas")->trigger();
+        QCOMPARE(mensajes.ultimoTexto(),
+                 QStringLiteral("Antes de abrir EMPRESAS debe cerrar todas las ventanas."));
+    }
+};
+
+QTEST_MAIN(TstFormEmpresas)
+#include "tst_formempresas.moc"
