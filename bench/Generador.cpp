@@ -1,6 +1,8 @@
 #include "Generador.h"
 
 #include "common/Configuracion.h"
+#include "common/LibroExcel.h"
+#include "expenses/GastosMensuales.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
 #include "store/Schema.h"
@@ -1680,6 +1682,10 @@ void prepararDemo(const QString &carpetaPrograma) {
     StoreFiles::ensureRegistry(programa);
     for (const char *carpeta : {"TEMP", "Exportados", "CARGAS DE GASTOS", "ayuda"})
         QDir(programa).mkpath(QString::fromLatin1(carpeta));
+    // The spreadsheet exports refuse to run without their template.
+    LibroExcel::crearPlantilla(
+        GastosMensuales::plantillaExcel(QDir(programa).filePath(QStringLiteral("Tablas"))),
+        GastosMensuales::cabecerasExcel());
 
     const QString empresa = QDir(programa).filePath(QStringLiteral("Emp1"));
     generarEmpresa(empresa, Tamano::demo(), kSemillaDemo);

@@ -1,6 +1,7 @@
 #include "Generador.h"
 
 #include "common/Configuracion.h"
+#include "expenses/GastosMensuales.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
 #include "store/Statement.h"
@@ -36,6 +37,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(StoreFiles::templateFile(carpeta.path())));
         for (const char *sub : {"TEMP", "Exportados", "CARGAS DE GASTOS", "ayuda"})
             QVERIFY2(QFileInfo(carpeta.filePath(QString::fromLatin1(sub))).isDir(), sub);
+        QVERIFY(QFileInfo::exists(
+            GastosMensuales::plantillaExcel(carpeta.filePath(QStringLiteral("Tablas")))));
 
         Connection registro(QStringLiteral("EMPRESAS"));
         registro.setDatabaseFile(StoreFiles::registryFile(carpeta.path()));
