@@ -21,6 +21,11 @@ bool enterAlSiguiente(QObject *obj, QEvent *e) {
     if (w->inherits("QAbstractButton") || w->inherits("QAbstractItemView") ||
         w->inherits("QPlainTextEdit") || (lista && lista->view()->isVisible()))
         return false;
+    // An editor open in a grid cell takes Enter to store its value and close: moving the focus
+    // away instead would close it under the key's own handling.
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (p->inherits("QAbstractItemView"))
+            return false;
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &tab);
     return true;

@@ -216,6 +216,36 @@ private Q_SLOTS:
         QCOMPARE(v.textoTotalSeguros(), QStringLiteral("0 Euros"));
     }
 
+    // Enter in a cell being typed stores the cell ("." as the decimal comma) and leaves the
+    // grid working.
+    void enterInAPolicyCell() {
+        MensajesGuionizados mensajes;
+        TFormCamiones v;
+        v.show();
+        QApplication::setActiveWindow(&v);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        v.mostrarPagina(Pagina::Edicion);
+        QVERIFY(v.tabla()->locate("Matricula", "2222BBB"));
+        QTableView *t = v.rejillaSeguros()->vista();
+        v.rejillaSeguros()->anadir();
+        t->setCurrentIndex(t->model()->index(0, 3));
+        QTest::keyClick(t, Qt::Key_9);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != t);
+        QTest::keyClicks(editor, "9.5");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(t->model()->index(0, 3).data().toString(), QStringLiteral("99,50"));
+        t->setCurrentIndex(t->model()->index(0, 1));
+        QTest::keyClick(t, Qt::Key_R);
+        editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != t);
+        QTest::keyClicks(editor, "emolque");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(t->model()->index(0, 1).data().toString(), QStringLiteral("Remolque"));
+        v.calcularTotales();
+        QCOMPARE(v.textoTotalSeguros(), QStringLiteral("99,50 Euros"));
+    }
+
     void expenseTotalsFollowTheVehicle() {
         for (const auto &[tipo, importe] :
              {std::pair{"Impuestos", 100.0}, std::pair{"Telefono", 20.5},
