@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -116,7 +117,25 @@ TFormConfiguracion::TFormConfiguracion(TFormMenuPrincipal *principal)
     (new QVBoxLayout(grupoUsuario))->addWidget(cajaUsuario);
     (new QVBoxLayout(usuario))->addWidget(grupoUsuario);
     pestanas->addTab(usuario, QStringLiteral("   Usuario   "));
-    pestanas->addTab(new QWidget, QStringLiteral("   Opciones de datos   "));
+    auto *datos = new QWidget;
+    auto *grupoFactura = new QGroupBox(QStringLiteral("Impresión de facturas  "), datos);
+    m_papelPreimpreso = new QRadioButton(
+        QStringLiteral("En papel preimpreso (sólo los valores, en sus casillas)"), grupoFactura);
+    m_papelPreimpreso->setObjectName(QStringLiteral("RBPapelPreimpreso"));
+    m_papelBlanco = new QRadioButton(
+        QStringLiteral("En papel en blanco (la factura completa, con los datos de la empresa)"),
+        grupoFactura);
+    m_papelBlanco->setObjectName(QStringLiteral("RBPapelBlanco"));
+    (a.facturaPapelBlanco == 1 ? m_papelBlanco : m_papelPreimpreso)->setChecked(true);
+    // A setting of the open company: without one there is nothing to set.
+    grupoFactura->setEnabled(!a.ruta.isEmpty());
+    auto *capaFactura = new QVBoxLayout(grupoFactura);
+    capaFactura->addWidget(m_papelPreimpreso);
+    capaFactura->addWidget(m_papelBlanco);
+    auto *capaDatos = new QVBoxLayout(datos);
+    capaDatos->addWidget(grupoFactura);
+    capaDatos->addStretch();
+    pestanas->addTab(datos, QStringLiteral("   Opciones de datos   "));
 
     auto *cerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
     cerrar->setObjectName(QStringLiteral("BCerrar"));
@@ -157,6 +176,12 @@ void TFormConfiguracion::guardar() {
             ini.writeInteger(Clave::Aplicacion, clave, valor);
         }
     }
+    // The company's own setting: in its section, with its other details.
+    if (m_principal->ajustes.ruta.isEmpty())
+        return;
+    const int blanco = m_papelBlanco->isChecked() ? 1 : 0;
+    m_principal->ajustes.facturaPapelBlanco = blanco;
+    ini.writeInteger(Clave::Empresa, Clave::FacturaPapelBlanco, blanco);
 }
 
 void TFormConfiguracion::cambiarContrasena() {

@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QRadioButton;
 class TFormMenuPrincipal;
 
 // The display and loading options of the configuration file, and the start-up password.
@@ -30,4 +31,6 @@ private:
     QLineEdit *m_reintroducirActual;
     QLineEdit *m_nueva;
     QLineEdit *m_reintroducirNueva;
+    QRadioButton *m_papelPreimpreso;
+    QRadioButton *m_papelBlanco;
 };

@@ -12,6 +12,15 @@ AjustesEmpresa AjustesEmpresa::leer(const IniFile &ini) {
     a.cambio = ini.readFloat(Empresa, Cambio, PesetasPorEuro);
     a.inicio = ini.readDate(Empresa, Inicio, QDate());
     a.fin = ini.readDate(Empresa, Fin, QDate());
+    a.cif = ini.readString(Empresa, CIF, QString());
+    a.domicilio = ini.readString(Empresa, Domicilio, QString());
+    a.poblacion = ini.readString(Empresa, Poblacion, QString());
+    a.provincia = ini.readString(Empresa, Provincia, QString());
+    a.cp = ini.readString(Empresa, CP, QString());
+    a.telefono = ini.readString(Empresa, Telefono, QString());
+    a.inscripcion = ini.readString(Empresa, Inscripcion, QString());
+    a.rutaLogotipo = ini.readString(Empresa, RutaLogotipo, QString());
+    a.facturaPapelBlanco = ini.readInteger(Empresa, FacturaPapelBlanco, 0);
     a.otros = ini.readString(Aplicacion, Otros, QString());
     a.usuario = ini.readString(Aplicacion, Usuario, QString());
     a.progreso = ini.readInteger(Aplicacion, Progreso, 1);
@@ -24,6 +33,10 @@ AjustesEmpresa AjustesEmpresa::leer(const IniFile &ini) {
     a.mostrarFiltro = ini.readInteger(Aplicacion, MostrarFiltro, 1);
     a.bloquear = ini.readInteger(Aplicacion, Bloquear, 0);
     return a;
+}
+
+void AjustesEmpresa::escribirNueva(IniFile &ini) {
+    ini.writeInteger(Clave::Empresa, Clave::FacturaPapelBlanco, 1);
 }
 
 namespace {

@@ -21,6 +21,18 @@ struct AjustesEmpresa {
     double cambio = 0;
     QDate inicio;
     QDate fin;
+    // The company's own details, for the invoice on plain paper.
+    QString cif;
+    QString domicilio;
+    QString poblacion;
+    QString provincia;
+    QString cp;
+    QString telefono;
+    QString inscripcion;
+    QString rutaLogotipo;
+    // 1: invoices print whole on plain paper; 0: values only, on the firm's stationery. A
+    // configuration written before the choice existed keeps the stationery.
+    int facturaPapelBlanco = 0;
     // [Aplicacion]
     QString otros; // the start-up password
     QString usuario;
@@ -36,6 +48,8 @@ struct AjustesEmpresa {
 
     // Reads every key with its default.
     static AjustesEmpresa leer(const IniFile &ini);
+    // What a company gets when it is created: its invoices on plain paper.
+    static void escribirNueva(IniFile &ini);
 };
 
 // The values the main window shares with every other window: the company settings and the
@@ -97,6 +111,7 @@ inline const QString CP = QStringLiteral("CP");
 inline const QString Telefono = QStringLiteral("Telefono");
 inline const QString Inscripcion = QStringLiteral("Inscripcion");
 inline const QString RutaLogotipo = QStringLiteral("Ruta Logotipo");
+inline const QString FacturaPapelBlanco = QStringLiteral("Factura en papel blanco");
 
 inline const QString RutaVisualizadorPorDefecto = QStringLiteral("c:\\");
 } // namespace Clave

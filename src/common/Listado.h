@@ -63,7 +63,10 @@ struct Listado {
 
     // A free text placed in a band, from the band's top-left corner inside the margins; a width of
     // 0 reaches the right margin. Long texts wrap and the block grows downwards. A block with
-    // `recuadro` draws a frame around its rectangle, so an empty one frames other blocks.
+    // `recuadro` draws a frame around its rectangle, so an empty one frames other blocks. A
+    // block with `imagen` draws that picture file within its rectangle, keeping its proportions
+    // (nothing when the file cannot be read). In a `numerado` block "%1" reads as the page
+    // number and "%2" as the page count.
     struct Bloque {
         Valor texto;
         QRectF rect;
@@ -71,6 +74,8 @@ struct Listado {
         double puntos = 8;
         bool negrita = false;
         bool recuadro = false;
+        QString imagen;
+        bool numerado = false;
     };
 
     // One line of the summary or of a group footer: a label and values. A value with a column
@@ -105,13 +110,19 @@ struct Listado {
         bool fechaHora = true; // the print date and time, dd/mm/yyyy hh:mm
         QString empresa;
         QString pagina = QStringLiteral("%1/%2"); // %1 page number, %2 page count; empty: none
+        bool vacio() const { return !fechaHora && empresa.isEmpty() && pagina.isEmpty(); }
     };
 
     QString titulo;
+    bool tituloImpreso = true; // false: it names the document (preview, file) but does not print
     // The framed box of the title band: "Filtro:", "Nº:" and what else a listing shows there.
     QList<Dato> datosTitulo;
     QList<Bloque> bloquesTitulo;  // in the title band, under the title and its box; first record
     QList<Bloque> cabeceraPagina; // above everything on every page; the page's first record
+    // At the foot of every page, above the page footer, read without a record: what a document
+    // repeats on each of its pages, such as an invoice's totals.
+    QList<Bloque> piePagina;
+    bool cabecerasColumnas = true; // false: the columns print their values only, with no heads
     QPageLayout::Orientation orientacion = QPageLayout::Portrait;
     QList<Columna> columnas;
     QList<Grupo> grupos; // outermost first

@@ -113,42 +113,138 @@ struct Acumulado {
     int cuenta = 0;
 };
 
+// What the layout carries from one record to the next: enough to start laying out again from
+// any record, as the walk left it there.
+struct Estado {
+    QList<QList<Acumulado>> resumen;
+    QList<QList<QList<Acumulado>>> pies;
+    QStringList claves;
+    BandaHecha cabecera;
+    QList<BandaHecha> cabecerasPendientes;
+    double y = 0;
+    bool paginaVacia = true;
+    int pagina = -1; // the page being laid out, from 0
+};
+
+// A record where the layout can start again: its position in the walk, its row in a table, and
+// the state the walk had reached before it.
+struct Marca {
+    int registro = 0;
+    qint64 fila = 0;
+    Estado estado;
+};
+
 class Maquetador {
 public:
+    using Receptor = std::function<bool(int, PaginaListado &)>;
+
     Maquetador(const Listado &l, QSizeF papel) : m_l(l), m_papel(papel) {
         repartirColumnas();
-        m_resumen = acumuladores(l.resumen);
+        m_e.resumen = acumuladores(l.resumen);
         for (const Listado::Grupo &g : l.grupos)
-            m_pies << acumuladores(g.pie);
+            m_e.pies << acumuladores(g.pie);
+        m_pieBloques = bloques(Banda::PiePagina, m_l.piePagina, nullptr);
     }
 
-    QList<PaginaListado> maquetar(DataSet *datos) {
-        const DataSet *registro = nullptr;
+    // Walks the records from the first, or from a mark, handing each finished page to
+    // `recibir` (which may stop the walk by answering false); with `marcas` it notes a mark on
+    // each page the walk reaches.
+    void maquetar(DataSet *datos, const Marca *desde, const Receptor &recibir,
+                  QList<Marca> *marcas) {
+        m_recibir = recibir;
         int n = 0;
-        QStringList claves;
         if (datos) {
-            for (datos->first(); !datos->eof(); datos->next(), ++n) {
-                if (n == 0) {
-                    registro = datos;
-                    nuevaPagina(registro);
-                }
-                detalle(*datos, n, claves);
+            if (desde) {
+                m_e = desde->estado;
+                n = desde->registro;
+                situar(datos, *desde);
+            } else {
+                datos->first();
+            }
+            for (; !datos->eof() && !m_parado; datos->next(), ++n) {
+                if (m_e.pagina < 0)
+                    nuevaPagina(datos);
+                if (marcas && (marcas->isEmpty() || marcas->last().estado.pagina < m_e.pagina))
+                    marcas->append(Marca{n, filaDe(datos), m_e});
+                detalle(*datos, n);
             }
         }
-        if (m_paginas.isEmpty())
+        if (m_parado)
+            return;
+        if (m_e.pagina < 0)
             nuevaPagina(nullptr);
         if (n > 0)
             cerrarGrupos(0, nullptr);
         if (!m_l.resumen.isEmpty())
             colocar(resumen(), nullptr);
-        pies();
-        return m_paginas;
+        entregar();
+    }
+
+    // The page footer and the page numbers, once the page count is known.
+    void completar(PaginaListado &pagina, int indice, int total) const {
+        QList<ElementoPagina> &es = pagina.elementos;
+        const auto numerar = [&](QString t) {
+            return t.replace(QStringLiteral("%1"), QString::number(indice + 1))
+                .replace(QStringLiteral("%2"), QString::number(total));
+        };
+        for (ElementoPagina &e : es)
+            if (e.numerado)
+                e.texto = numerar(e.texto);
+        BandaHecha pie = m_pieBloques;
+        for (ElementoPagina &e : pie.elementos)
+            if (e.numerado)
+                e.texto = numerar(e.texto);
+        desplazar(pie, pieDesde());
+        es << pie.elementos;
+        const Listado::Pie &p = m_l.pie;
+        if (p.vacio())
+            return;
+        const double y = m_papel.height() - kMargen - kAltoPie;
+        const double lh = m_medidor.interlinea(kPuntosPie, false);
+        const QRectF caja(izquierda(), y + 1, anchoUtil(), lh);
+        es << linea(Banda::PiePagina, y, izquierda(), izquierda() + anchoUtil());
+        if (p.fechaHora)
+            es << elemento(Tipo::Texto, Banda::PiePagina, caja, m_momento, Qt::AlignLeft,
+                           kPuntosPie);
+        if (!p.empresa.isEmpty())
+            es << elemento(Tipo::Texto, Banda::PiePagina, caja, p.empresa, Qt::AlignHCenter,
+                           kPuntosPie);
+        if (!p.pagina.isEmpty())
+            es << elemento(Tipo::Texto, Banda::PiePagina, caja, numerar(p.pagina), Qt::AlignRight,
+                           kPuntosPie);
     }
 
 private:
     double izquierda() const { return kMargen; }
     double anchoUtil() const { return m_papel.width() - 2 * kMargen; }
-    double fondo() const { return m_papel.height() - kMargen - kAltoPie - 1; }
+    double pieDesde() const {
+        const double pie = m_l.pie.vacio() ? 0 : kAltoPie + 1;
+        return m_papel.height() - kMargen - pie - m_pieBloques.alto;
+    }
+    double fondo() const {
+        return m_pieBloques.alto > 0 ? pieDesde() - kSeparacion
+                                     : m_papel.height() - kMargen - kAltoPie - 1;
+    }
+
+    static void situar(DataSet *datos, const Marca &m) {
+        if (auto *tabla = qobject_cast<Table *>(datos); tabla && m.fila != 0) {
+            if (tabla->gotoRowId(m.fila))
+                return;
+        }
+        datos->first();
+        datos->moveBy(m.registro);
+    }
+
+    static qint64 filaDe(DataSet *datos) {
+        auto *tabla = qobject_cast<Table *>(datos);
+        return tabla ? tabla->rowId() : 0;
+    }
+
+    void entregar() {
+        if (m_e.pagina >= 0 && !m_parado && !m_recibir(m_e.pagina, m_actual))
+            m_parado = true;
+        m_actual = PaginaListado();
+    }
 
     static QList<QList<Acumulado>> acumuladores(const QList<Listado::LineaResumen> &lineas) {
         QList<QList<Acumulado>> a;
@@ -225,12 +321,18 @@ private:
             const double dentro = bl.recuadro ? kHolgura : 0;
             const QString texto = bl.texto.leer(registro);
             double alto = 0;
+            const int desde = int(b.elementos.size());
             if (!texto.isEmpty())
                 alto = lineas(b, banda, texto,
                               QRectF(x + dentro, bl.rect.y() + dentro, w - 2 * dentro, 0),
                               bl.alineacion & Qt::AlignHorizontal_Mask, bl.puntos, bl.negrita) +
                        2 * dentro;
+            for (int k = desde; k < b.elementos.size(); ++k)
+                b.elementos[k].numerado = bl.numerado;
             alto = std::max(alto, bl.rect.height());
+            if (!bl.imagen.isEmpty())
+                b.elementos << elemento(Tipo::Imagen, banda, QRectF(x, bl.rect.y(), w, alto),
+                                        bl.imagen, bl.alineacion);
             if (bl.recuadro)
                 b.elementos << elemento(Tipo::Recuadro, banda, QRectF(x, bl.rect.y(), w, alto));
             b.alto = std::max(b.alto, bl.rect.y() + alto);
@@ -240,9 +342,11 @@ private:
 
     BandaHecha titulo(const DataSet *registro) const {
         BandaHecha b;
-        double y = lineas(b, Banda::Titulo, m_l.titulo, QRectF(izquierda(), 0, anchoUtil(), 0),
-                          Qt::AlignHCenter, kPuntosTitulo, true) +
-                   kSeparacion;
+        double y = m_l.tituloImpreso ? lineas(b, Banda::Titulo, m_l.titulo,
+                                              QRectF(izquierda(), 0, anchoUtil(), 0),
+                                              Qt::AlignHCenter, kPuntosTitulo, true) +
+                                           kSeparacion
+                                     : 0;
         if (!m_l.datosTitulo.isEmpty()) {
             const int n = int(m_l.datosTitulo.size());
             const double primero = anchoUtil() - kAnchoDato * (n - 1);
@@ -356,13 +460,13 @@ private:
     }
 
     BandaHecha resumen() const {
-        BandaHecha b = lineasResumen(Banda::Resumen, m_l.resumen, m_resumen);
+        BandaHecha b = lineasResumen(Banda::Resumen, m_l.resumen, m_e.resumen);
         b.elementos.prepend(linea(Banda::Resumen, 0, izquierda(), izquierda() + anchoUtil()));
         return b;
     }
 
     BandaHecha pieGrupo(int i) const {
-        return lineasResumen(Banda::PieGrupo, m_l.grupos[i].pie, m_pies[i]);
+        return lineasResumen(Banda::PieGrupo, m_l.grupos[i].pie, m_e.pies[i]);
     }
 
     static void desplazar(BandaHecha &b, double dy) {
@@ -372,29 +476,30 @@ private:
 
     void anadir(BandaHecha b, double y) {
         desplazar(b, y);
-        m_paginas.last().elementos << b.elementos;
+        m_actual.elementos << b.elementos;
     }
 
     void nuevaPagina(const DataSet *registro) {
-        m_paginas.append(PaginaListado());
-        m_y = kMargen;
+        entregar();
+        ++m_e.pagina;
+        m_e.y = kMargen;
         // After the walk there is no record: pages then repeat the last record's header.
-        if (registro || m_paginas.size() == 1)
-            m_cabecera = bloques(Banda::CabeceraPagina, m_l.cabeceraPagina, registro);
-        const BandaHecha cabecera = m_cabecera;
-        anadir(cabecera, m_y);
-        m_y += cabecera.alto > 0 ? cabecera.alto + kSeparacion : 0;
-        if (m_paginas.size() == 1) {
+        if (registro || m_e.pagina == 0)
+            m_e.cabecera = bloques(Banda::CabeceraPagina, m_l.cabeceraPagina, registro);
+        const BandaHecha cabecera = m_e.cabecera;
+        anadir(cabecera, m_e.y);
+        m_e.y += cabecera.alto > 0 ? cabecera.alto + kSeparacion : 0;
+        if (m_e.pagina == 0) {
             const BandaHecha t = titulo(registro);
-            anadir(t, m_y);
-            m_y += t.alto;
+            anadir(t, m_e.y);
+            m_e.y += t.alto;
         }
-        if (!m_l.columnas.isEmpty()) {
+        if (!m_l.columnas.isEmpty() && m_l.cabecerasColumnas) {
             const BandaHecha c = cabecerasColumnas();
-            anadir(c, m_y);
-            m_y += c.alto;
+            anadir(c, m_e.y);
+            m_e.y += c.alto;
         }
-        m_paginaVacia = true;
+        m_e.paginaVacia = true;
     }
 
     // Bands that go on one page together, unless together they are taller than a page.
@@ -402,38 +507,39 @@ private:
         double alto = 0;
         for (const BandaHecha &b : bandas)
             alto += b.alto;
-        if (!m_paginaVacia && m_y + alto > fondo())
+        if (!m_e.paginaVacia && m_e.y + alto > fondo())
             nuevaPagina(registro);
         for (const BandaHecha &b : bandas)
             colocar(b, registro);
     }
 
     void colocar(BandaHecha b, const DataSet *registro) {
-        if (!m_paginaVacia && m_y + b.alto > fondo())
+        if (!m_e.paginaVacia && m_e.y + b.alto > fondo())
             nuevaPagina(registro);
-        m_paginaVacia = false;
-        if (m_y + b.alto <= fondo()) {
-            anadir(b, m_y);
-            m_y += b.alto;
+        m_e.paginaVacia = false;
+        if (m_e.y + b.alto <= fondo()) {
+            anadir(b, m_e.y);
+            m_e.y += b.alto;
             return;
         }
         // Taller than a whole page: it goes on line by line over as many pages as it needs.
         std::stable_sort(b.elementos.begin(), b.elementos.end(),
                          [](const auto &a, const auto &c) { return a.rect.top() < c.rect.top(); });
-        double base = m_y;
+        double base = m_e.y;
         for (ElementoPagina e : b.elementos) {
-            if (base + e.rect.bottom() > fondo() && base + e.rect.top() > m_y) {
+            if (base + e.rect.bottom() > fondo() && base + e.rect.top() > m_e.y) {
                 nuevaPagina(registro);
-                m_paginaVacia = false;
-                base = m_y - e.rect.top();
+                m_e.paginaVacia = false;
+                base = m_e.y - e.rect.top();
             }
             e.rect.translate(0, base);
-            m_paginas.last().elementos << e;
+            m_actual.elementos << e;
         }
-        m_y = base + b.alto;
+        m_e.y = base + b.alto;
     }
 
-    void detalle(const DataSet &registro, int n, QStringList &claves) {
+    void detalle(const DataSet &registro, int n) {
+        QStringList &claves = m_e.claves;
         const int grupos = int(m_l.grupos.size());
         QStringList nuevas;
         for (const Listado::Grupo &g : m_l.grupos)
@@ -445,26 +551,26 @@ private:
             cerrarGrupos(cambio, &registro);
         }
         for (int i = cambio; i < grupos; ++i) {
-            m_pies[i] = acumuladores(m_l.grupos[i].pie);
-            m_cabecerasPendientes << bloques(Banda::CabeceraGrupo, m_l.grupos[i].cabecera,
-                                             &registro);
+            m_e.pies[i] = acumuladores(m_l.grupos[i].pie);
+            m_e.cabecerasPendientes
+                << bloques(Banda::CabeceraGrupo, m_l.grupos[i].cabecera, &registro);
         }
         claves = nuevas;
         if (m_l.esLinea && !m_l.esLinea(registro))
             return;
         // Group headers wait for their first line, so that a header never ends a page alone.
-        QList<BandaHecha> bandas = std::exchange(m_cabecerasPendientes, {});
+        QList<BandaHecha> bandas = std::exchange(m_e.cabecerasPendientes, {});
         bandas << fila(registro, n);
         colocarJuntas(bandas, &registro);
-        acumular(m_l.resumen, m_resumen, registro);
+        acumular(m_l.resumen, m_e.resumen, registro);
         for (int i = 0; i < grupos; ++i)
-            acumular(m_l.grupos[i].pie, m_pies[i], registro);
+            acumular(m_l.grupos[i].pie, m_e.pies[i], registro);
     }
 
     // The footers of the groups from `desde` inwards, innermost first; a group that listed
     // nothing keeps its header and footer together.
     void cerrarGrupos(int desde, const DataSet *registro) {
-        QList<BandaHecha> bandas = std::exchange(m_cabecerasPendientes, {});
+        QList<BandaHecha> bandas = std::exchange(m_e.cabecerasPendientes, {});
         const bool juntas = !bandas.isEmpty();
         for (int i = int(m_l.grupos.size()) - 1; i >= desde; --i) {
             if (juntas)
@@ -476,43 +582,17 @@ private:
             colocarJuntas(bandas, registro);
     }
 
-    void pies() {
-        const Listado::Pie &p = m_l.pie;
-        const QString momento =
-            QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"));
-        const double y = m_papel.height() - kMargen - kAltoPie;
-        const double lh = m_medidor.interlinea(kPuntosPie, false);
-        const QRectF caja(izquierda(), y + 1, anchoUtil(), lh);
-        const int total = int(m_paginas.size());
-        for (int i = 0; i < total; ++i) {
-            QList<ElementoPagina> &es = m_paginas[i].elementos;
-            es << linea(Banda::PiePagina, y, izquierda(), izquierda() + anchoUtil());
-            if (p.fechaHora)
-                es << elemento(Tipo::Texto, Banda::PiePagina, caja, momento, Qt::AlignLeft,
-                               kPuntosPie);
-            if (!p.empresa.isEmpty())
-                es << elemento(Tipo::Texto, Banda::PiePagina, caja, p.empresa, Qt::AlignHCenter,
-                               kPuntosPie);
-            if (!p.pagina.isEmpty())
-                es << elemento(Tipo::Texto, Banda::PiePagina, caja,
-                               QString(p.pagina)
-                                   .replace(QStringLiteral("%1"), QString::number(i + 1))
-                                   .replace(QStringLiteral("%2"), QString::number(total)),
-                               Qt::AlignRight, kPuntosPie);
-        }
-    }
-
     const Listado &m_l;
     QSizeF m_papel;
     Medidor m_medidor;
     QList<double> m_x, m_ancho;
-    QList<QList<Acumulado>> m_resumen;
-    QList<QList<QList<Acumulado>>> m_pies;
-    QList<PaginaListado> m_paginas;
-    BandaHecha m_cabecera;
-    QList<BandaHecha> m_cabecerasPendientes;
-    double m_y = 0;
-    bool m_paginaVacia = true;
+    BandaHecha m_pieBloques;
+    const QString m_momento =
+        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+    Estado m_e;
+    PaginaListado m_actual;
+    Receptor m_recibir;
+    bool m_parado = false;
 };
 
 // Windows do not follow the walk, and the data set is back on its record afterwards.
@@ -595,8 +675,14 @@ QStringList PaginaListado::textos(ElementoPagina::Banda banda) const {
     return ts;
 }
 
+struct MotorListado::Marcas {
+    QList<Marca> lista;
+};
+
 MotorListado::MotorListado(Listado listado, DataSet *datos)
     : m_listado(std::move(listado)), m_datos(datos) {}
+
+MotorListado::~MotorListado() = default;
 
 void MotorListado::fijarAvisoProgreso(AvisoProgreso aviso) {
     avisoProgreso() = std::move(aviso);
@@ -610,20 +696,87 @@ QSizeF MotorListado::tamanoPapel() const {
 void MotorListado::preparar(bool progreso) {
     AvisoAbierto aviso(progreso);
     RecorridoQuieto recorrido(m_datos);
-    m_paginas = Maquetador(m_listado, tamanoPapel()).maquetar(m_datos);
-    m_preparado = true;
+    auto marcas = std::make_unique<Marcas>();
+    int total = 0;
+    Maquetador(m_listado, tamanoPapel())
+        .maquetar(
+            m_datos, nullptr,
+            [&total](int indice, PaginaListado &) {
+                total = indice + 1;
+                return true;
+            },
+            &marcas->lista);
+    m_marcas = std::move(marcas);
+    m_numeroPaginas = total;
+    m_recientes.clear();
+    m_todas.clear();
+    m_todasHechas = false;
+}
+
+int MotorListado::numeroPaginas() {
+    if (m_numeroPaginas < 0)
+        preparar();
+    return m_numeroPaginas;
+}
+
+void MotorListado::recorrer(int desde, const std::function<bool(int, PaginaListado &)> &recibir) {
+    const int total = numeroPaginas();
+    // The last mark on a page before the one wanted: the wanted page then starts after it.
+    const Marca *marca = nullptr;
+    for (const Marca &m : m_marcas->lista) {
+        if (m.estado.pagina >= desde)
+            break;
+        marca = &m;
+    }
+    RecorridoQuieto recorrido(m_datos);
+    Maquetador maquetador(m_listado, tamanoPapel());
+    maquetador.maquetar(
+        m_datos, marca,
+        [&](int indice, PaginaListado &pagina) {
+            if (indice < desde)
+                return true;
+            maquetador.completar(pagina, indice, total);
+            return recibir(indice, pagina);
+        },
+        nullptr);
+}
+
+PaginaListado MotorListado::pagina(int indice) {
+    if (indice < 0 || indice >= numeroPaginas())
+        return PaginaListado();
+    if (m_todasHechas)
+        return m_todas.value(indice);
+    for (const auto &[i, p] : std::as_const(m_recientes))
+        if (i == indice)
+            return p;
+    PaginaListado hecha;
+    recorrer(indice, [&hecha](int, PaginaListado &p) {
+        hecha = std::move(p);
+        return false;
+    });
+    // A preview shows a few pages at a time and goes back and forth among them.
+    constexpr int kRecientes = 4;
+    m_recientes.prepend({indice, hecha});
+    if (m_recientes.size() > kRecientes)
+        m_recientes.removeLast();
+    return hecha;
 }
 
 const QList<PaginaListado> &MotorListado::paginas() {
-    if (!m_preparado)
-        preparar();
-    return m_paginas;
+    if (!m_todasHechas) {
+        m_todas.clear();
+        recorrer(0, [this](int, PaginaListado &p) {
+            m_todas << std::move(p);
+            return true;
+        });
+        m_todasHechas = true;
+    }
+    return m_todas;
 }
 
-void MotorListado::pintarPagina(QPainter &painter, int pagina) {
-    const QList<PaginaListado> &ps = paginas();
-    if (pagina < 0 || pagina >= ps.size())
-        return;
+namespace {
+
+void pintar(QPainter &painter, const PaginaListado &pagina) {
     const double k = painter.device()->logicalDpiX() / 25.4;
     const auto aDispositivo = [k](const QRectF &r) {
         return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
@@ -631,7 +784,7 @@ void MotorListado::pintarPagina(QPainter &painter, int pagina) {
     painter.save();
     painter.setPen(QPen(Qt::black, kGrosorLinea * k));
     painter.setBrush(Qt::NoBrush);
-    for (const ElementoPagina &e : ps[pagina].elementos) {
+    for (const ElementoPagina &e : pagina.elementos) {
         const QRectF r = aDispositivo(e.rect);
         switch (e.tipo) {
         case ElementoPagina::Tipo::Texto:
@@ -646,42 +799,61 @@ void MotorListado::pintarPagina(QPainter &painter, int pagina) {
         case ElementoPagina::Tipo::Linea:
             painter.drawLine(r.topLeft(), r.topRight());
             break;
+        case ElementoPagina::Tipo::Imagen: {
+            const QImage imagen(e.texto);
+            if (imagen.isNull())
+                break;
+            QSizeF tam = imagen.size();
+            tam.scale(r.size(), Qt::KeepAspectRatio);
+            double x = r.left();
+            if (e.alineacion & Qt::AlignRight)
+                x = r.right() - tam.width();
+            else if (e.alineacion & Qt::AlignHCenter)
+                x = r.center().x() - tam.width() / 2;
+            painter.drawImage(QRectF(QPointF(x, r.top()), tam), imagen);
+            break;
+        }
         }
     }
     painter.restore();
 }
 
+} // namespace
+
+void MotorListado::pintarPagina(QPainter &painter, int indice) {
+    if (indice < 0 || indice >= numeroPaginas())
+        return;
+    pintar(painter, pagina(indice));
+}
+
+bool MotorListado::pintarEn(QPaintDevice &dispositivo, const std::function<void()> &nuevaHoja) {
+    numeroPaginas();
+    QPainter p;
+    if (!p.begin(&dispositivo))
+        return false;
+    // One page laid out, painted and let go at a time.
+    recorrer(0, [&](int indice, PaginaListado &pagina) {
+        if (indice > 0)
+            nuevaHoja();
+        pintar(p, pagina);
+        return true;
+    });
+    return p.end();
+}
+
 bool MotorListado::guardarPdf(const QString &ruta) {
-    const int total = numeroPaginas();
     QPdfWriter pdf(ruta);
     pdf.setResolution(kPuntosPorPulgada);
     pdf.setPageLayout(composicion(m_listado.orientacion));
     pdf.setTitle(m_listado.titulo);
-    QPainter p;
-    if (!p.begin(&pdf))
-        return false;
-    for (int i = 0; i < total; ++i) {
-        if (i > 0)
-            pdf.newPage();
-        pintarPagina(p, i);
-    }
-    return p.end();
+    return pintarEn(pdf, [&pdf] { pdf.newPage(); });
 }
 
-void MotorListado::imprimir(QPrinter *printer) {
-    const int total = numeroPaginas();
+bool MotorListado::imprimir(QPrinter *printer) {
     printer->setFullPage(true);
     printer->setPageLayout(composicion(m_listado.orientacion));
     printer->setDocName(m_listado.titulo);
-    QPainter p;
-    if (!p.begin(printer))
-        return;
-    for (int i = 0; i < total; ++i) {
-        if (i > 0)
-            printer->newPage();
-        pintarPagina(p, i);
-    }
-    p.end();
+    return pintarEn(*printer, [printer] { printer->newPage(); });
 }
 
 void MotorListado::previsualizarSegunAjustes(QWidget *parent) {

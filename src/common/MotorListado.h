@@ -8,16 +8,19 @@
 #include <QSizeF>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class DataSet;
+class QPaintDevice;
 class QPainter;
 class QPrinter;
 class QWidget;
 
-// One thing printed on a page: a text line, a frame or a horizontal line (along the top edge
-// of its rectangle). Rectangles are millimetres from the paper's top-left corner.
+// One thing printed on a page: a text line, a frame, a horizontal line (along the top edge
+// of its rectangle) or a picture (`texto` names its file). Rectangles are millimetres from the
+// paper's top-left corner.
 struct ElementoPagina {
-    enum class Tipo { Texto, Recuadro, Linea };
+    enum class Tipo { Texto, Recuadro, Linea, Imagen };
     enum class Banda {
         CabeceraPagina,
         Titulo,
@@ -35,8 +38,9 @@ struct ElementoPagina {
     Qt::Alignment alineacion = Qt::AlignLeft;
     double puntos = 8;
     bool negrita = false;
-    int registro = -1; // detail lines: the record's position in the walk, from 0
-    int columna = -1;  // detail lines: the column
+    int registro = -1;     // detail lines: the record's position in the walk, from 0
+    int columna = -1;      // detail lines: the column
+    bool numerado = false; // its "%1" and "%2" are the page number and count
 };
 
 struct PaginaListado {
@@ -47,18 +51,24 @@ struct PaginaListado {
 };
 
 // Lays a listing out into pages over the records of a data set, and paints those pages on the
-// preview, a printer or a PDF file. The pages are laid out once, in a single walk over the
-// records (first to eof, in the data set's order and filter), so the footers can tell the page
-// count; the data set keeps its current record and windows do not follow the walk.
+// preview, a printer or a PDF file. Pages are laid out in walks over the records (first to
+// eof, in the data set's order and filter) and never all kept: preparing walks once to count
+// the pages, so the footers can tell the page count, and marks where each page starts; a page
+// asked for is laid out again from the mark before it, and printing lays out and paints one
+// page at a time. The data set keeps its current record and windows do not follow the walks.
 class MotorListado {
 public:
     // `datos` may be null for documents without records.
     MotorListado(Listado listado, DataSet *datos);
+    ~MotorListado();
 
-    // With `progreso` the progress window shows kTextoProgreso while the pages are laid out.
+    // With `progreso` the progress window shows kTextoProgreso while the pages are counted.
     void preparar(bool progreso = false);
-    const QList<PaginaListado> &paginas(); // prepares them the first time
-    int numeroPaginas() { return int(paginas().size()); }
+    int numeroPaginas(); // prepares them the first time
+    // One page, from 0; an empty page past the last.
+    PaginaListado pagina(int indice);
+    // Every page at once, for short documents (and tests); long ones go page by page.
+    const QList<PaginaListado> &paginas();
     QSizeF tamanoPapel() const; // A4 in the listing's orientation, millimetres
     const Listado &listado() const { return m_listado; }
 
@@ -66,7 +76,8 @@ public:
     void pintarPagina(QPainter &painter, int pagina);
     // False when the file cannot be written.
     bool guardarPdf(const QString &ruta);
-    void imprimir(QPrinter *printer);
+    // False when the printer cannot be painted on.
+    bool imprimir(QPrinter *printer);
     // The modal print preview, from which the user prints or saves a PDF file; it opens
     // maximised over the parent's window at page width. The progress window, when asked for,
     // is closed before it opens.
@@ -84,9 +95,20 @@ public:
     static inline const QString kTextoProgreso =
         QStringLiteral("Preparando listado, espere por favor...");
 
+    // Where the layout of each page can start again; private to the engine.
+    struct Marcas;
+
 private:
+    // Lays out from page `desde` on, handing each finished page to `recibir` until it answers
+    // false.
+    void recorrer(int desde, const std::function<bool(int, PaginaListado &)> &recibir);
+    bool pintarEn(QPaintDevice &dispositivo, const std::function<void()> &nuevaHoja);
+
     Listado m_listado;
     DataSet *m_datos;
-    QList<PaginaListado> m_paginas;
-    bool m_preparado = false;
+    std::unique_ptr<Marcas> m_marcas;
+    int m_numeroPaginas = -1;
+    QList<QPair<int, PaginaListado>> m_recientes; // the last pages asked for
+    QList<PaginaListado> m_todas;
+    bool m_todasHechas = false;
 };

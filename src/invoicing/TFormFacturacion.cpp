@@ -5,10 +5,12 @@
 #include "common/Formato.h"
 #include "common/Mascaras.h"
 #include "common/Mensajes.h"
+#include "common/MotorListado.h"
 #include "common/PaginaGrafico.h"
 #include "common/Programa.h"
 #include "common/RejillaEdicion.h"
 #include "invoicing/CalculoFactura.h"
+#include "invoicing/ImpresionFactura.h"
 #include "store/IniFile.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
@@ -18,10 +20,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -83,7 +88,6 @@ DeclaracionVentana TFormFacturacion::declaracion() {
          QStringLiteral("Imprime la factura actual")},
         comandoEstandar(Comando::Cerrar, QStringLiteral("Cierra esta ventana")),
     };
-    // The printed invoice, envelope and listing come with the invoice printing.
     v.extras = {
         {QStringLiteral("ActImprimirEuros"),
          QStringLiteral("Imprimir en euros"),
@@ -232,10 +236,12 @@ TFormFacturacion::TFormFacturacion(QWidget *parent) : VentanaRegistro(declaracio
     m_clientes = new Table(db, QStringLiteral("cliente.DB"), this);
     m_clientes->setIndexName(QStringLiteral("CIFCliente"));
 
-    // Printing the invoice, its envelope and the listing is not part of this window yet.
-    for (const char *a :
-         {"ActPrevisualizar", "ActImprimirEuros", "ActImprimirASobre", "ActImprimirListado"})
-        accion(QString::fromLatin1(a))->setEnabled(false);
+    connect(accion(QStringLiteral("ActImprimirEuros")), &QAction::triggered, this,
+            &TFormFacturacion::imprimirEuros);
+    connect(accion(QStringLiteral("ActImprimirASobre")), &QAction::triggered, this,
+            &TFormFacturacion::imprimirSobre);
+    connect(accion(QStringLiteral("ActImprimirListado")), &QAction::triggered, this,
+            &TFormFacturacion::imprimirListado);
 
     connect(tabla(), &DataSet::afterInsert, this, [this] {
         tabla()->setValue(QStringLiteral("Fecha"), QDate::currentDate());
@@ -499,6 +505,83 @@ void TFormFacturacion::cobrada() {
     if (panel)
         panel->setText(
             QStringLiteral("%1 Portes y %2 Reportes actualizados").arg(c.portes).arg(c.reportes));
+}
+
+QString TFormFacturacion::facturaAImprimir() {
+    if (!grabarDetalles() || !grabar() || !tabla()->isActive() || tabla()->isEmpty())
+        return QString();
+    return tabla()->value(QStringLiteral("NumFactura")).toString();
+}
+
+// The invoice is read with cursors of its own: the list keeps its filter and order, and the
+// invoice printed stays the current one.
+void TFormFacturacion::imprimir() {
+    const QString numero = facturaAImprimir();
+    if (numero.isEmpty())
+        return;
+    ImpresionFactura impresion(tabla()->connection(), numero);
+    const ValoresPrincipales *v = ValoresPrincipales::instancia();
+    const bool blanco = v && v->ajustes.facturaPapelBlanco == 1;
+    MotorListado(impresion.factura(blanco), impresion.lineas()).previsualizarSegunAjustes(this);
+}
+
+void TFormFacturacion::imprimirEuros() {
+    const QString numero = facturaAImprimir();
+    if (numero.isEmpty())
+        return;
+    ImpresionFactura impresion(tabla()->connection(), numero);
+    MotorListado(impresion.facturaEuros(), impresion.lineas()).previsualizarSegunAjustes(this);
+}
+
+void TFormFacturacion::imprimirSobre() {
+    const QString numero = facturaAImprimir();
+    if (numero.isEmpty())
+        return;
+    if (!ServicioMensajes::actual().mostrar(
+            TipoMensaje::Informacion, QStringLiteral("Información"),
+            QStringLiteral("Se va a imprimir la dirección del cliente:\r\r") +
+                tabla()->value(QStringLiteral("LCliente")).toString() +
+                QStringLiteral("\r\r  · Inserte un sobre en la impresora y pulse Aceptar."),
+            Botones::AceptarCancelar))
+        return;
+    ImpresionFactura impresion(tabla()->connection(), numero);
+    if (!impresion.tieneCliente()) {
+        msInfo(QStringLiteral("No se encuentra el cliente de la factura: no se imprime el sobre."));
+        return;
+    }
+    MotorListado motor(ImpresionFactura::sobre(impresion.lineasSobre()), nullptr);
+    // The envelope goes straight to the printer; without one, to a PDF file if the user wants.
+    const QPrinterInfo impresora = QPrinterInfo::defaultPrinter().isNull()
+                                       ? QPrinterInfo::availablePrinters().value(0)
+                                       : QPrinterInfo::defaultPrinter();
+    if (impresora.isNull()) {
+        if (!msSi(QStringLiteral("No hay ninguna impresora disponible en este equipo.\r\r¿Desea "
+                                 "guardar el sobre como documento PDF?")))
+            return;
+        QString ruta =
+            m_elegirPdf
+                ? m_elegirPdf()
+                : QFileDialog::getSaveFileName(this, QStringLiteral("Guardar el sobre como PDF"),
+                                               QStringLiteral("sobre.pdf"),
+                                               QStringLiteral("Documentos PDF (*.pdf)"));
+        if (ruta.isEmpty())
+            return;
+        if (!ruta.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            ruta += QStringLiteral(".pdf");
+        if (!motor.guardarPdf(ruta))
+            msError(QStringLiteral("No se ha podido guardar el fichero %1.").arg(ruta));
+        return;
+    }
+    QPrinter printer(impresora, QPrinter::HighResolution);
+    if (!motor.imprimir(&printer))
+        msError(QStringLiteral("No se ha podido imprimir el sobre en la impresora %1.")
+                    .arg(impresora.printerName()));
+}
+
+void TFormFacturacion::imprimirListado() {
+    if (!grabarDetalles() || !grabar() || !tabla()->isActive())
+        return;
+    MotorListado(ImpresionFactura::listadoFacturas(), tabla()).previsualizarSegunAjustes(this);
 }
 
 QString TFormFacturacion::preguntaEliminar() const {

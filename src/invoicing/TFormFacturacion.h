@@ -2,6 +2,8 @@
 
 #include "common/VentanaRegistro.h"
 
+#include <functional>
+
 class CajaDatos;
 class ListaBusquedaDatos;
 class QLabel;
@@ -16,6 +18,11 @@ public:
 
     void calcularFactura();
     void cobrada();
+    void imprimirEuros();
+    void imprimirSobre();
+    void imprimirListado();
+    // Where the envelope's PDF goes when there is no printer; by default the user chooses.
+    void fijarElegirPdf(std::function<QString()> elegir) { m_elegirPdf = std::move(elegir); }
 
     Table *lineas() const { return m_lineas; }
     RejillaEdicion *rejillaLineas() const { return m_rejillaLineas; }
@@ -26,6 +33,7 @@ protected:
     QWidget *crearEdicion() override;
     void abrirTablas() override;
     void calcular() override { calcularFactura(); }
+    void imprimir() override;
     void estado() override { cobrada(); }
     bool grabarDetalles() override;
     QString preguntaEliminar() const override;
@@ -35,6 +43,8 @@ protected:
 private:
     static DeclaracionVentana declaracion();
     void seguirCliente();
+    // The current invoice's number once pending edits are stored; empty when there is none.
+    QString facturaAImprimir();
 
     Table *m_lineas;
     Table *m_clientes;
@@ -43,4 +53,5 @@ private:
     ListaBusquedaDatos *m_cliente = nullptr;
     QLabel *m_pais = nullptr;
     QLabel *m_etiquetaOtro = nullptr;
+    std::function<QString()> m_elegirPdf;
 };

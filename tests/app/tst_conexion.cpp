@@ -11,8 +11,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -115,6 +117,40 @@ private Q_SLOTS:
         IniFile ini(programa.ini());
         QCOMPARE(ini.readInteger(Clave::Aplicacion, Clave::EstadoCargaVentanas, -1), 1);
         QCOMPARE(ini.readInteger(Clave::Aplicacion, Clave::CargarFormularios, -1), 0);
+    }
+
+    // How invoices print is the open company's setting: a configuration without it keeps the
+    // stationery, a new company gets plain paper, and the dialog stores the choice.
+    void invoicePaperChoice() {
+        ProgramaTemporal programa;
+        TFormMenuPrincipal v;
+        v.ajustes = AjustesEmpresa::leer(IniFile(programa.ini()));
+        v.ajustes.ruta = QStringLiteral("/empresa");
+        QCOMPARE(v.ajustes.facturaPapelBlanco, 0);
+        {
+            TFormConfiguracion dialogo(&v);
+            QVERIFY(dialogo.findChild<QRadioButton *>(QStringLiteral("RBPapelPreimpreso"))
+                        ->isChecked());
+            dialogo.findChild<QRadioButton *>(QStringLiteral("RBPapelBlanco"))->setChecked(true);
+            pulsar(&dialogo, "BGuardar");
+        }
+        QCOMPARE(v.ajustes.facturaPapelBlanco, 1);
+        IniFile ini(programa.ini());
+        QCOMPARE(AjustesEmpresa::leer(ini).facturaPapelBlanco, 1);
+        {
+            TFormConfiguracion dialogo(&v);
+            QVERIFY(
+                dialogo.findChild<QRadioButton *>(QStringLiteral("RBPapelBlanco"))->isChecked());
+            dialogo.findChild<QRadioButton *>(QStringLiteral("RBPapelPreimpreso"))
+                ->setChecked(true);
+            pulsar(&dialogo, "BCerrar");
+        }
+        QCOMPARE(AjustesEmpresa::leer(ini).facturaPapelBlanco, 1);
+
+        QTemporaryDir nueva;
+        IniFile ininueva(nueva.filePath(QStringLiteral("Velmora.INI")));
+        AjustesEmpresa::escribirNueva(ininueva);
+        QCOMPARE(AjustesEmpresa::leer(ininueva).facturaPapelBlanco, 1);
     }
 
     // The dialog opens wide enough for every tab caption: no scroll arrows, nothing elided.

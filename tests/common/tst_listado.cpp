@@ -246,6 +246,60 @@ private Q_SLOTS:
         QVERIFY(lineasLargas >= 2 * largos); // the long hauls did wrap
     }
 
+    // A page laid out on its own, in any order, is the page of the whole run: groups, their
+    // totals, the summary, a header and a foot on every page with the page numbers, and long
+    // lines over the page breaks. The data set stays on its record.
+    void paginaSuelta_data() {
+        QTest::addColumn<QString>("filtro");
+        QTest::newRow("un camión") << filtroMatricula(QStringLiteral("2222BBB"));
+        QTest::newRow("dos grupos") << QString();
+    }
+    void paginaSuelta() {
+        QFETCH(QString, filtro);
+        QObject owner;
+        Table *t = abrir(&owner, QStringLiteral("2222BBB"));
+        t->setFilter(filtro);
+        t->setFiltered(!filtro.isEmpty());
+        t->first();
+        t->moveBy(3);
+        const qint64 fila = t->rowId();
+        Listado l = listadoPortes(QString(), QString());
+        Listado::Grupo g;
+        g.clave = Listado::Valor::deCampo(QStringLiteral("Matricula"));
+        g.cabecera << Listado::Bloque{Listado::Valor::deCampo(QStringLiteral("Matricula")),
+                                      QRectF(0, 0, 0, 5)};
+        g.pie << Listado::LineaResumen::conTotal(QStringLiteral("Suma:"),
+                                                 Listado::Total::suma(QStringLiteral("Precio")));
+        l.grupos << g;
+        Listado::Bloque numero{Listado::Valor::texto(QStringLiteral("Página: %1/%2"))};
+        numero.numerado = true;
+        numero.rect = QRectF(0, 0, 0, 5);
+        l.cabeceraPagina << numero;
+        l.piePagina << Listado::Bloque{Listado::Valor::texto(QStringLiteral("PIE")),
+                                       QRectF(0, 0, 0, 110)};
+        MotorListado entero(l, t), suelto(l, t);
+        const QList<PaginaListado> &ps = entero.paginas();
+        QVERIFY(ps.size() > 5);
+        QCOMPARE(suelto.numeroPaginas(), ps.size());
+        for (int i = int(ps.size()) - 1; i >= 0; --i) {
+            const PaginaListado p = suelto.pagina(i);
+            QCOMPARE(p.elementos.size(), ps[i].elementos.size());
+            for (int k = 0; k < p.elementos.size(); ++k) {
+                const ElementoPagina &a = p.elementos[k], &b = ps[i].elementos[k];
+                QCOMPARE(a.texto, b.texto);
+                QCOMPARE(a.rect, b.rect);
+                QCOMPARE(a.banda, b.banda);
+            }
+            QCOMPARE(p.textos(Banda::CabeceraPagina).first(),
+                     QStringLiteral("Página: %1/%2").arg(i + 1).arg(ps.size()));
+            QVERIFY(p.textos(Banda::PiePagina).contains(QStringLiteral("PIE")));
+            QCOMPARE(t->rowId(), fila);
+        }
+        QVERIFY(suelto.pagina(int(ps.size())).elementos.isEmpty());
+        QCOMPARE(ps.last().textos(Banda::Resumen).at(1),
+                 QString::number(filtro.isEmpty() ? 48 : 45));
+    }
+
     void listadoVacio() {
         QObject owner;
         Table *t = abrir(&owner, QStringLiteral("NINGUNA"));
