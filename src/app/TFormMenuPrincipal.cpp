@@ -16,7 +16,10 @@
 #include "fleet/TFormCamiones.h"
 #include "invoicing/TFormClientes.h"
 #include "invoicing/TFormFacturacion.h"
+#include "invoicing/TFormLFacturas.h"
 #include "invoicing/TFormLIPRC.h"
+#include "operations/TFormLPortes.h"
+#include "operations/TFormLViajes.h"
 #include "operations/TFormPortes.h"
 #include "operations/TFormViajes.h"
 #include "store/Dates.h"
@@ -142,6 +145,31 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
                      [] { return new TFormClientes; });
     registrarVentana(QStringLiteral("ActLugares"), QStringLiteral("FormLugares"),
                      [] { return new TFormLugares; });
+    // The listings: each command opens its listing in the mode that selects what it shows.
+    for (const auto &[nombre, modo] :
+         {std::pair{"actPortesNoFacturados", 20}, std::pair{"actPortesNoReportados", 40},
+          std::pair{"actPortesNoCobrados", 21}, std::pair{"actPortesDestino", 22},
+          std::pair{"actPortesOrigen", 23}, std::pair{"actClientesPortes", 24}})
+        registrarListado(QString::fromLatin1(nombre), QStringLiteral("FormLPortes"), modo,
+                         [] { return new TFormLPortes(TFormLPortes::Documento::Portes); });
+    for (const auto &[nombre, modo] :
+         {std::pair{"actReportesNoFacturados", 20}, std::pair{"actReportesNoCobrados", 21},
+          std::pair{"actReportesDestino", 22}, std::pair{"actReportesOrigen", 23},
+          std::pair{"actClientesReportes", 24}})
+        registrarListado(QString::fromLatin1(nombre), QStringLiteral("FormLReportes"), modo,
+                         [] { return new TFormLPortes(TFormLPortes::Documento::Reportes); });
+    for (const auto &[nombre, modo] :
+         {std::pair{"actViajesCamionero", 30}, std::pair{"actViajesNoCobrados", 31},
+          std::pair{"actViajesOrigen", 32}, std::pair{"actViajesDestino", 33},
+          std::pair{"actViajesPais", 40}})
+        registrarListado(QString::fromLatin1(nombre), QStringLiteral("FormLViajes"), modo,
+                         [] { return new TFormLViajes; });
+    for (const auto &[nombre, modo] :
+         {std::pair{"actFacturasNoCobradas", 10}, std::pair{"actFacturasNoContabilizadas", 11},
+          std::pair{"actClientesFacturasNoFacturadas", 12},
+          std::pair{"actClienteFacturasNoCobradas", 13}})
+        registrarListado(QString::fromLatin1(nombre), QStringLiteral("FormLFacturas"), modo,
+                         [] { return new TFormLFacturas; });
     if (!programaCarpeta(CarpetaEscritorio::RedLocal).isEmpty())
         registrarModal(QStringLiteral("actMisSitiosRed"),
                        [] { Carpeta(CarpetaEscritorio::RedLocal); });

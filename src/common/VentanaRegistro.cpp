@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -140,9 +141,14 @@ VentanaRegistro::VentanaRegistro(const DeclaracionVentana &decl, QWidget *parent
     m_txtBuscar->setObjectName(QStringLiteral("TxtBuscar"));
     m_txtBuscar->setMaximumWidth(160);
     m_lBuscar->setBuddy(m_txtBuscar);
-    fila->addSeparator();
-    fila->addWidget(m_lBuscar);
-    fila->addWidget(m_txtBuscar);
+    if (!decl.listado) {
+        fila->addSeparator();
+        fila->addWidget(m_lBuscar);
+        fila->addWidget(m_txtBuscar);
+    } else {
+        m_lBuscar->hide();
+        m_txtBuscar->hide();
+    }
     connect(m_txtBuscar, &QLineEdit::textChanged, this, &VentanaRegistro::buscarIncremental);
 
     m_fichero = new QMenu(QStringLiteral("Fichero"), this);
@@ -185,6 +191,7 @@ VentanaRegistro::VentanaRegistro(const DeclaracionVentana &decl, QWidget *parent
         w->setProperty("pagina", int(pagina));
         m_paginas->addTab(w, titulo);
     }
+    m_paginas->tabBar()->setVisible(!decl.listado);
 
     m_filtros = new QLabel(this);
     m_filtros->setObjectName(QStringLiteral("Filtros"));
@@ -854,9 +861,9 @@ void VentanaRegistro::preparar() {
 
 void VentanaRegistro::aplicarAjustes() {
     const AjustesEmpresa a = valores() ? valores()->ajustes : AjustesEmpresa();
-    m_filtros->setVisible(a.mostrarFiltro == 1);
-    m_panelTotal->setVisible(m_decl.total && a.mostrarTotal == 1);
-    m_barras->setVisible(a.mostrarBBEnVentanas == 1);
+    m_filtros->setVisible(a.mostrarFiltro == 1 && !m_decl.listado);
+    m_panelTotal->setVisible(m_decl.total && (a.mostrarTotal == 1 || m_decl.listado));
+    m_barras->setVisible(a.mostrarBBEnVentanas == 1 || m_decl.listado);
     const bool plano = a.flat == 1;
     for (QToolButton *b : m_barras->findChildren<QToolButton *>())
         b->setAutoRaise(plano);

@@ -238,6 +238,9 @@ struct DeclaracionVentana {
     // "Eliminar" on a record being added abandons it without asking.
     bool descartarNuevoAlEliminar = false;
     bool grabarAlCerrar = true;
+    // A listing: one page without its tab, no search box, no filter line; the bar and the total
+    // panel show whatever the record windows' settings say.
+    bool listado = false;
 };
 
 // A record window: a child window over one main table with the pages "Lista", "Edición",
@@ -336,6 +339,7 @@ protected:
     QWidget *paginaEdicion() const { return m_paginaEdicion; }
     QTableView *rejilla() const { return m_rejilla; }
     QToolBar *barra() const { return m_barra; }
+    QWidget *panelTotal() const { return m_panelTotal; }
 
 private:
     void crearAcciones();
@@ -373,8 +377,8 @@ private:
     QLabel *m_filtros;
     QWidget *m_panelTotal;
     QList<QLabel *> m_cifras;
-    QLabel *m_r;
-    QLabel *m_r2;
+    QLabel *m_r = nullptr;
+    QLabel *m_r2 = nullptr;
     QCheckBox *m_acumular = nullptr;
     QCheckBox *m_mostrarTotal = nullptr;
     QList<Navegador *> m_navegadores;
