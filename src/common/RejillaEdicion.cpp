@@ -305,13 +305,14 @@ void RejillaEdicion::showEvent(QShowEvent *e) {
 bool RejillaEdicion::eventFilter(QObject *obj, QEvent *e) {
     if (obj == m_vista && e->type() == QEvent::FocusIn && alEntrar)
         alEntrar();
-    // Moving down past the last line adds one.
+    // Moving down past the last line adds one; past a line being added, once something is
+    // typed in it, stores that line first.
     if (obj == m_vista && e->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(e);
         const int fila = m_vista->currentIndex().row();
         const int ultima = m_modelo->rowCount() - 1;
         if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && fila == ultima &&
-            (ultima < 0 || !m_modelo->esNueva(ultima))) {
+            (ultima < 0 || !m_modelo->esNueva(ultima) || m_tabla->isModified())) {
             anadir();
             return true;
         }

@@ -216,8 +216,8 @@ private Q_SLOTS:
         QCOMPARE(v.textoTotalSeguros(), QStringLiteral("0 Euros"));
     }
 
-    // Enter in a cell being typed stores the cell ("." as the decimal comma) and leaves the
-    // grid working.
+    // Keys in the policies grid: Enter in a cell being typed stores the cell ("." as the
+    // decimal comma); Down past the line stores it and starts another.
     void enterInAPolicyCell() {
         MensajesGuionizados mensajes;
         TFormCamiones v;
@@ -242,6 +242,13 @@ private Q_SLOTS:
         QTest::keyClicks(editor, "emolque");
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(t->model()->index(0, 1).data().toString(), QStringLiteral("Remolque"));
+        // Down past the typed line stores it and starts another, once.
+        QTest::keyClick(t, Qt::Key_Down);
+        QCOMPARE(valor("select Tipo from Seguros where Matricula = '2222BBB'").toString(),
+                 QStringLiteral("Remolque"));
+        QCOMPARE(t->model()->rowCount(), 2);
+        QTest::keyClick(t, Qt::Key_Down);
+        QCOMPARE(t->model()->rowCount(), 2);
         v.calcularTotales();
         QCOMPARE(v.textoTotalSeguros(), QStringLiteral("99,50 Euros"));
     }
