@@ -45,7 +45,8 @@ void consulta(Query &q, const QString &filtro) {
             const FieldDef *f = facturas ? facturas->field(nombre) : nullptr;
             if (!f)
                 return std::nullopt;
-            return FilterField{QStringLiteral("f.") + Schema::quoteIdent(f->name), f->type};
+            // Bare: the queries' SQL reads text in double quotes as a value.
+            return FilterField{QStringLiteral("f.") + f->name, f->type};
         });
     QString donde = c.sql;
     int n = 0;
@@ -61,10 +62,7 @@ void consulta(Query &q, const QString &filtro) {
                        "f.APagar,"),
         QStringLiteral("c.Apellidos, c.Direccion, c.Ciudad, c.Provincia, c.Telefono1, c.CP, "
                        "c.Pais,"),
-        QStringLiteral("d.NumRegistro AS Linea, d.Fecha, d.Concepto, d.Importe,"),
-        QStringLiteral("CASE WHEN d.NumRegistro IS NULL OR d.NumRegistro = (SELECT "
-                       "MIN(x.NumRegistro) FROM detalle x WHERE x.NumFactura = f.NumFactura) "
-                       "THEN f.APagar ELSE 0 END AS APagarFactura"),
+        QStringLiteral("d.NumRegistro AS Linea, d.Fecha, d.Concepto, d.Importe"),
         QStringLiteral("FROM facturas f"),
         QStringLiteral("LEFT JOIN cliente c ON c.CIF = f.CIF"),
         QStringLiteral("LEFT JOIN detalle d ON d.NumFactura = f.NumFactura")};

@@ -24,8 +24,7 @@ QString filtroCliente(const Modo &modo, const QString &cif);
 
 // Every line of the invoices within `filtro` (the invoices window's filter grammar), in
 // invoice number order, each with its invoice and its client; an invoice without lines gives
-// one row whose `Linea` is empty. `APagarFactura` holds the invoice's `APagar` on its first row
-// only, so its sum over the rows is the invoices' total.
+// one row whose `Linea` is empty.
 void consulta(Query &consulta, const QString &filtro);
 
 } // namespace ListadoFacturas

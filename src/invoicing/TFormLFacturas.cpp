@@ -389,9 +389,16 @@ Listado TFormLFacturas::listado() const {
     Listado::Columna &importe = l.anadirColumna(
         QString(), V::deCampo(QStringLiteral("Importe"), Formato::kMoneda), 40, Qt::AlignRight);
     importe.medida = Listado::Columna::Medida::Milimetros;
-    if (!m_modo.porCliente)
-        l.resumen << Listado::LineaResumen::conTotal(
-            QStringLiteral("Totales:"), Listado::Total::suma(QStringLiteral("APagarFactura")), 2);
+    // The sum of the invoices listed, those without lines too (which print no line and so
+    // count in no total of the walk).
+    if (!m_modo.porCliente && tabla()->isActive()) {
+        Listado::LineaResumen totales;
+        totales.etiqueta = QStringLiteral("Totales:");
+        totales.valores << Listado::ValorResumen{
+            Formato::formatFloat(Formato::kMoneda, tabla()->sum(QStringLiteral("APagar"))),
+            std::nullopt, 2};
+        l.resumen << totales;
+    }
     l.pie.empresa = Listado::rotuloEmpresa(false);
     l.pie.pagina = QStringLiteral("Página: %1/%2");
     return l;
