@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,6 +86,43 @@ ColumnaRejilla dinero(const char *campo, const char *titulo, int ancho = 95) {
             true};
 }
 
+// Shows a month number as its capitalised name.
+class DelegadoMes : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &valor, const QLocale &) const override {
+        return GastosMensuales::nombreMes(valor.toString().toInt());
+    }
+};
+
+// A list box of the window starts empty and keeps what the user chose when its list is read
+// again (the box itself would select the first row).
+void mantenerEleccion(ListaBusqueda *caja) {
+    QObject::connect(caja, &QComboBox::currentIndexChanged, caja, [caja] {
+        if (!caja->property("recargando").toBool())
+            caja->setProperty("elegido", caja->valorClave());
+    });
+    QObject::connect(caja, &QComboBox::activated, caja, [caja] {
+        caja->setProperty("recargando", false);
+        caja->setProperty("elegido", caja->valorClave());
+    });
+    // Whatever the box selects while its list is read again is not a choice.
+    auto vigilar = [caja] {
+        QAbstractItemModel *m = caja->model();
+        if (!m || caja->property("vigilado").value<QObject *>() == m)
+            return;
+        caja->setProperty("vigilado", QVariant::fromValue<QObject *>(m));
+        QObject::connect(m, &QAbstractItemModel::modelAboutToBeReset, caja,
+                         [caja] { caja->setProperty("recargando", true); });
+    };
+    vigilar();
+    QObject::connect(caja, &ListaBusqueda::listaRecargada, caja, [caja, vigilar] {
+        caja->setValorClave(caja->property("elegido"));
+        caja->setProperty("recargando", false);
+        vigilar();
+    });
+}
+
 } // namespace
 
 DeclaracionVentana TFormGastosMensuales::declaracion() {
@@ -132,7 +171,8 @@ DeclaracionVentana TFormGastosMensuales::declaracion() {
     v.etiquetaBuscar = QStringLiteral("Mes a &buscar:");
     v.columnas = {
         {QStringLiteral("Matricula"), QStringLiteral("Matrícula"), 80},
-        {QStringLiteral("LMes"), QStringLiteral("Mes"), 90},
+        // The month by name (the calculated LMes): the grid reads stored fields only.
+        {QStringLiteral("Mes"), QStringLiteral("Mes"), 90},
         {QStringLiteral("Ano"), QStringLiteral("Año"), 45},
         dinero("TotalGastos", "Total Gastos"),
         dinero("TotalIngresos", "Total Ingresos"),
@@ -205,6 +245,8 @@ TFormGastosMensuales::TFormGastosMensuales(QWidget *parent)
             qOverload<>(&TFormGastosMensuales::pasarAExcel));
     crearFiltroMesAno();
     prepararGrafico();
+    if (rejilla())
+        rejilla()->setItemDelegateForColumn(1, new DelegadoMes(rejilla()));
 }
 
 void TFormGastosMensuales::abrirTablas() {
@@ -227,6 +269,8 @@ QWidget *TFormGastosMensuales::crearEdicion() {
     m_camionero = new ListaBusqueda(w);
     m_camionero->setObjectName(QStringLiteral("TxtCamionero"));
     m_camionero->setLista(m_camioneros, kColumnasCamionero, QStringLiteral("CIF"), 20);
+    mantenerEleccion(m_camion);
+    mantenerEleccion(m_camionero);
     m_mes = new QComboBox(w);
     m_mes->setObjectName(QStringLiteral("CBMes"));
     m_mes->addItems(GastosMensuales::nombresMeses());
@@ -466,6 +510,7 @@ void TFormGastosMensuales::prepararGrafico() {
     h->setContentsMargins(0, 0, 0, 0);
     m_camionGrafico = new ListaBusqueda(w);
     m_camionGrafico->setObjectName(QStringLiteral("GraficoCamion"));
+    mantenerEleccion(m_camionGrafico);
     if (TDatos::instancia())
         m_camionGrafico->setListaAlMostrar(TDatos::instancia()->TCamiones, kColumnasCamion,
                                            QStringLiteral("Matricula"), 25);
@@ -576,6 +621,8 @@ TformSeleccionCamionesGastosMensuales::TformSeleccionCamionesGastosMensuales(QWi
     m_rejilla->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rejilla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rejilla->verticalHeader()->hide();
+    m_rejilla->verticalHeader()->setDefaultSectionSize(m_rejilla->fontMetrics().height() + 6);
+    m_rejilla->horizontalHeader()->setStretchLastSection(true);
     m_rejilla->setColumnWidth(0, 90);
     m_rejilla->setColumnWidth(1, 220);
     m_rejilla->setToolTip(QStringLiteral(
@@ -664,6 +711,7 @@ TformSeleccionCamionesGastosMensuales::TformSeleccionCamionesGastosMensuales(QWi
     capa->addWidget(m_rejilla, 1);
     capa->addLayout(botones);
     resize(560, 460);
+    m_mes->setFocus();
 }
 
 bool TformSeleccionCamionesGastosMensuales::eventFilter(QObject *obj, QEvent *e) {
