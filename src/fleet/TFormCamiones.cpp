@@ -297,6 +297,7 @@ QWidget *TFormCamiones::crearEdicion() {
     m_gastos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_gastos->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_gastos->verticalHeader()->hide();
+    m_gastos->verticalHeader()->setDefaultSectionSize(m_gastos->fontMetrics().height() + 6);
     m_gastos->setColumnWidth(0, 220);
     m_gastos->setColumnWidth(1, 130);
     m_paginasCamion->addTab(m_gastos, QStringLiteral("Total Gastos"));
@@ -326,6 +327,9 @@ QWidget *TFormCamiones::crearEdicion() {
     m_rejillaNeumaticos->setSelectionMode(QAbstractItemView::SingleSelection);
     m_rejillaNeumaticos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rejillaNeumaticos->verticalHeader()->hide();
+    m_rejillaNeumaticos->verticalHeader()->setDefaultSectionSize(
+        m_rejillaNeumaticos->fontMetrics().height() + 6);
+    m_rejillaNeumaticos->setWordWrap(false);
     for (int i = 0; i < m_modeloNeumaticos->columnas().size(); ++i)
         m_rejillaNeumaticos->setColumnWidth(i, m_modeloNeumaticos->columnas()[i].ancho);
     connect(m_rejillaNeumaticos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
