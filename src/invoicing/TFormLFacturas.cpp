@@ -381,6 +381,8 @@ Listado TFormLFacturas::listado() const {
         factura.cabecera << cabeceraFactura(30);
     }
     l.grupos << factura;
+    // Each invoice's head carries the titles of its lines.
+    l.cabecerasColumnas = false;
     // An invoice without lines prints its head alone.
     l.esLinea = [](const DataSet &d) { return !d.value(QStringLiteral("Linea")).isNull(); };
     Listado::Columna &fecha = l.anadirColumna(QString(), V::deCampo(QStringLiteral("Fecha")), 26);

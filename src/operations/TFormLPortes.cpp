@@ -70,6 +70,8 @@ TFormLPortes::TFormLPortes(Documento documento, QWidget *parent)
     m_lugar->setInsertPolicy(QComboBox::NoInsert);
     m_lugar->setMinimumWidth(220);
     m_lugar->setMaxVisibleItems(20);
+    // The typed text is searched anywhere in the names: no completion turns it into one name.
+    m_lugar->setCompleter(nullptr);
     capaSeleccion()->addWidget(m_lugar);
     connect(m_lugar->lineEdit(), &QLineEdit::returnPressed, this, &TFormLPortes::filtrar);
     m_cliente = new ListaBusqueda(fila);
