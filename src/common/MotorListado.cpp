@@ -22,6 +22,7 @@
 #include <QTextLayout>
 #include <QToolBar>
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace {
@@ -64,11 +65,11 @@ public:
     }
 
     double interlinea(double puntos, bool negrita) const {
-        return mm(QFontMetricsF(fuente(puntos, negrita), &m_ref).lineSpacing());
+        return mm(metricas(puntos, negrita).lineSpacing());
     }
 
     double ancho(const QString &texto, double puntos, bool negrita) const {
-        return mm(QFontMetricsF(fuente(puntos, negrita), &m_ref).horizontalAdvance(texto));
+        return mm(metricas(puntos, negrita).horizontalAdvance(texto));
     }
 
     // The lines of a text within a width: its own line breaks, then breaks between words, or
@@ -76,19 +77,25 @@ public:
     QStringList partir(QString texto, double puntos, bool negrita, double anchoMm) const {
         texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
         QStringList lineas;
-        const QFont f = fuente(puntos, negrita);
+        const double ancho = anchoMm / 25.4 * kPuntosPorPulgada;
         QTextOption opcion;
         opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         for (const QString &parrafo : texto.split('\n')) {
-            if (parrafo.trimmed().isEmpty() || anchoMm <= 0) {
-                lineas << parrafo.trimmed();
+            const QString recortado = parrafo.trimmed();
+            if (recortado.isEmpty() || anchoMm <= 0) {
+                lineas << recortado;
                 continue;
             }
-            QTextLayout capa(parrafo, f, &m_ref);
+            // Most cells fit their column: measuring them is enough, with no layout.
+            if (metricas(puntos, negrita).horizontalAdvance(parrafo) < ancho) {
+                lineas << recortado;
+                continue;
+            }
+            QTextLayout capa(parrafo, fuente(puntos, negrita), &m_ref);
             capa.setTextOption(opcion);
             capa.beginLayout();
             for (QTextLine l = capa.createLine(); l.isValid(); l = capa.createLine()) {
-                l.setLineWidth(anchoMm / 25.4 * kPuntosPorPulgada);
+                l.setLineWidth(ancho);
                 lineas << parrafo.mid(l.textStart(), l.textLength()).trimmed();
             }
             capa.endLayout();
@@ -99,7 +106,17 @@ public:
 private:
     static double mm(double puntos) { return puntos * 25.4 / kPuntosPorPulgada; }
 
+    // A listing uses a few sizes over and over.
+    const QFontMetricsF &metricas(double puntos, bool negrita) const {
+        const int clave = qRound(puntos * 100) * 2 + (negrita ? 1 : 0);
+        auto it = m_metricas.find(clave);
+        if (it == m_metricas.end())
+            it = m_metricas.emplace(clave, QFontMetricsF(fuente(puntos, negrita), &m_ref)).first;
+        return it->second;
+    }
+
     QImage m_ref;
+    mutable std::map<int, QFontMetricsF> m_metricas;
 };
 
 // A band built before it is placed: its elements from the band's top, and its height.
