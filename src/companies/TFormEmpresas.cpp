@@ -146,6 +146,7 @@ TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent
     m_txtBuscar = new QLineEdit(this);
     m_txtBuscar->setObjectName(QStringLiteral("TxtBuscar"));
     m_txtBuscar->setMaximumWidth(180);
+    m_txtBuscar->setAccessibleName(QStringLiteral("Buscar"));
     m_lBuscar->setBuddy(m_txtBuscar);
     connect(m_txtBuscar, &QLineEdit::textChanged, this, &TFormEmpresas::buscar);
     m_porNombre = new QRadioButton(QStringLiteral("Ordenar por nombre"), this);
@@ -175,6 +176,17 @@ TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent
     connect(m_empresas, &DataSet::afterRefresh, this, &TFormEmpresas::alMoverse);
     connect(m_empresas, &DataSet::afterOpen, this, &TFormEmpresas::alMoverse);
     connect(m_empresas, &DataSet::stateChanged, this, &TFormEmpresas::alMoverse);
+    // Enter moves to the next box, as in every edit page, and the window's keys reach it from
+    // every box.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        e->installEventFilter(this);
+    // The import list shows which company the data would come from.
+    for (auto senal : {&DataSet::afterScroll, &DataSet::afterRefresh, &DataSet::afterOpen})
+        connect(m_lista, senal, this, [this] {
+            const int fila = m_modeloLista->filaDe(m_lista->rowId());
+            if (fila >= 0 && m_rejillaImportar->currentIndex().row() != fila)
+                m_rejillaImportar->selectRow(fila);
+        });
 }
 
 TFormEmpresas::~TFormEmpresas() {
@@ -370,9 +382,6 @@ QWidget *TFormEmpresas::crearPaginaDatos() {
     g->setRowStretch(fila, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
-    // Enter moves to the next box, as in every edit page.
-    for (QLineEdit *e : w->findChildren<QLineEdit *>())
-        e->installEventFilter(this);
     return w;
 }
 
@@ -414,6 +423,8 @@ QWidget *TFormEmpresas::crearPaginaImportar() {
             desde->setObjectName(QStringLiteral("TxtDesde") + QString::fromLatin1(titulo));
             auto *hasta = new CajaFecha(caja);
             hasta->setObjectName(QStringLiteral("TxtHasta") + QString::fromLatin1(titulo));
+            desde->setAccessibleName(QStringLiteral("Desde ") + QString::fromLatin1(titulo));
+            hasta->setAccessibleName(QStringLiteral("Hasta ") + QString::fromLatin1(titulo));
             for (CajaFecha *f : {desde, hasta})
                 f->setMaximumWidth(100);
             g->addWidget(new QLabel(QStringLiteral("Desde:"), caja), fila, 1);
@@ -580,6 +591,17 @@ bool TFormEmpresas::eventFilter(QObject *obj, QEvent *e) {
     if (obj == m_logo && e->type() == QEvent::MouseButtonPress) {
         mostrarPagina(PaginaEmpresas::Datos);
         return true;
+    }
+    if (e->type() == QEvent::ShortcutOverride) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->modifiers() & Qt::ControlModifier) {
+            const QKeySequence tecla(k->keyCombination());
+            for (const QAction *a : actions())
+                if (a->isEnabled() && a->shortcut() == tecla) {
+                    e->ignore();
+                    return true;
+                }
+        }
     }
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
@@ -797,7 +819,12 @@ void TFormEmpresas::fijarPeriodo(Grupo grupo, const QString &desde, const QStrin
 }
 
 void TFormEmpresas::crearFicheros() {
-    if (!m_empresas->isActive() || m_empresas->isEmpty() || !grabar())
+    if (!m_empresas->isActive() || m_empresas->isEmpty())
+        return;
+    // A record just typed is stored first; without its files it stops there, on the import tab,
+    // where the data to import are chosen.
+    const bool pendiente = m_empresas->isEditing();
+    if (!grabar() || (pendiente && !m_empresas->value(QStringLiteral("Ficheros")).toBool()))
         return;
     const int codigo = m_empresas->value(QStringLiteral("Id")).toInt();
     const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -359,6 +360,35 @@ private Q_SLOTS:
         QVERIFY(mensajes.ultimoTexto().startsWith("Atención: no se puede eliminar la empresa "
                                                   "activa \r\rSIETE"));
         QCOMPARE(enRegistro("Id", 7).toInt(), 7);
+    }
+
+    // The window's keys reach it from a box, where Ctrl+A would select the box's text.
+    void keysReachTheWindowFromABox() {
+        registrar(9, "NUEVE", "", false);
+        MensajesGuionizados mensajes;
+        mensajes.esperar(T::Informacion);
+        auto f = ventana(9);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        auto *buscar = f->findChild<QLineEdit *>("TxtBuscar");
+        buscar->setFocus();
+        QTest::keyClick(buscar, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY2(mensajes.ultimoTexto().startsWith("Debe crear los ficheros de la empresa"),
+                 qPrintable(mensajes.ultimoTexto()));
+    }
+
+    void searchMovesByNameOrCode() {
+        registrar(9, "AAA EN PROGRAMA", "", false);
+        MensajesGuionizados mensajes;
+        auto f = ventana(7);
+        f->buscar("oc");
+        QCOMPARE(f->empresas()->value("Id").toInt(), 8);
+        f->buscar("AAA");
+        QCOMPARE(f->empresas()->value("Id").toInt(), 9);
+        f->ordenarPorNombre(false);
+        f->buscar("7");
+        QCOMPARE(f->empresas()->value("Id").toInt(), 7);
+        QCOMPARE(f->posicion(), QStringLiteral("1 de 3"));
     }
 
     void refusedWhileChildWindowsAreOpen() {
