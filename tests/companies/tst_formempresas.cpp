@@ -2,6 +2,7 @@
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/Configuracion.h"
+#include "common/MotorListado.h"
 #include "common/Programa.h"
 #include "companies/Carpetas.h"
 #include "companies/TFormEmpresas.h"
@@ -389,6 +390,24 @@ private Q_SLOTS:
         f->buscar("7");
         QCOMPARE(f->empresas()->value("Id").toInt(), 7);
         QCOMPARE(f->posicion(), QStringLiteral("1 de 3"));
+    }
+
+    // Landscape, one line per company in the list's order, the open company in the header.
+    void printedList() {
+        abrirSiete();
+        MensajesGuionizados mensajes;
+        auto f = ventana();
+        MotorListado motor(f->listado(), f->empresas());
+        QVERIFY(motor.tamanoPapel().width() > motor.tamanoPapel().height());
+        const PaginaListado &pagina = motor.paginas().first();
+        const QStringList textos = pagina.textos();
+        QVERIFY(textos.contains("LISTADO DE EMPRESAS"));
+        QVERIFY2(textos.contains("7 - SIETE [01/01/2005 - 31/12/2005]"),
+                 qPrintable(textos.join('|')));
+        const QStringList detalle = pagina.textos(ElementoPagina::Banda::Detalle);
+        QVERIFY(detalle.indexOf("OCHO") >= 0);
+        QVERIFY(detalle.indexOf("OCHO") < detalle.indexOf("SIETE"));
+        QVERIFY(detalle.contains("Emp8"));
     }
 
     void refusedWhileChildWindowsAreOpen() {
