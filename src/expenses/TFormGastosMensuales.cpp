@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -247,6 +248,20 @@ TFormGastosMensuales::TFormGastosMensuales(QWidget *parent)
     prepararGrafico();
     if (rejilla())
         rejilla()->setItemDelegateForColumn(1, new DelegadoMes(rejilla()));
+    // The search box looks for the typed key of the order chosen: the month, or the plate.
+    auto *porMatricula = findChild<QRadioButton *>(QStringLiteral("Orden1"));
+    if (auto *buscar = findChild<QLineEdit *>(QStringLiteral("TxtBuscar")); buscar && porMatricula)
+        connect(buscar, &QLineEdit::textChanged, this, [this, porMatricula](const QString &texto) {
+            if (texto.isEmpty() || !tabla()->isActive())
+                return;
+            try {
+                tabla()->locate(porMatricula->isChecked() ? QStringLiteral("Matricula")
+                                                          : QStringLiteral("Mes"),
+                                texto);
+            } catch (const StoreError &) {
+                // A text the key cannot take leaves the current line.
+            }
+        });
 }
 
 void TFormGastosMensuales::abrirTablas() {

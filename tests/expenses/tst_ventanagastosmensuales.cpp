@@ -16,6 +16,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -148,6 +150,25 @@ private Q_SLOTS:
         v.filtrarMesAno();
         QCOMPARE(v.textoFiltro(), QStringLiteral("[Mes] = '3' AND [Ano] = '2005'"));
         QCOMPARE(v.tabla()->recordCount(), 2);
+    }
+
+    // The search box finds the typed month, or plate, exactly; anything else moves nothing.
+    void buscar() {
+        linea("2222BBB", 3, 2005, 100, 0, 0, 0);
+        linea("1111AAA", 4, 2005, 100, 0, 0, 0);
+        linea("3333CCC", 12, 2005, 100, 0, 0, 0);
+        TFormGastosMensuales v;
+        v.preparar();
+        auto *caja = hijo<QLineEdit>(v, "TxtBuscar");
+        caja->setText("4");
+        QCOMPARE(v.tabla()->value("Matricula").toString(), QStringLiteral("1111AAA"));
+        caja->setText("abril");
+        QCOMPARE(v.tabla()->value("Matricula").toString(), QStringLiteral("1111AAA"));
+        caja->setText("1");
+        QCOMPARE(v.tabla()->value("Matricula").toString(), QStringLiteral("1111AAA"));
+        hijo<QRadioButton>(v, "Orden1")->click();
+        caja->setText("3333CCC");
+        QCOMPARE(v.tabla()->value("Mes").toInt(), 12);
     }
 
     void seleccionSinDatos() {
