@@ -449,12 +449,18 @@ Listado TFormGastosMensuales::listado() const {
     for (const auto &[titulo, campo] : sumadas) {
         const bool km = campo == QLatin1String("TotalKm") || campo == QLatin1String("TotalLitros");
         const int c = l.columnas.size();
-        l.anadirColumna(titulo, V::deCampo(campo, km ? kKm : Formato::kMoneda), 1, Qt::AlignRight);
+        // Heads of one long word need the room to stay whole.
+        const double ancho =
+            titulo.startsWith(QLatin1String("Seguridad")) || titulo == QLatin1String("Impuestos")
+                ? 1.3
+                : 1;
+        l.anadirColumna(titulo, V::deCampo(campo, km ? kKm : Formato::kMoneda), ancho,
+                        Qt::AlignRight);
         resumen.valores << Listado::ValorResumen{QString(), T::suma(campo, kKm), c};
     }
     const int consumo = l.columnas.size();
     l.anadirColumna(QStringLiteral("Cons."), V::deCampo(QStringLiteral("ConsumoMedio"), kConsumo),
-                    0.6, Qt::AlignRight);
+                    0.75, Qt::AlignRight);
     resumen.valores << Listado::ValorResumen{
         QString(), T::media(QStringLiteral("ConsumoMedio"), kConsumo), consumo};
     l.resumen << resumen;
