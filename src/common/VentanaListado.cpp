@@ -114,6 +114,13 @@ DataSet *VentanaListado::datosListado() const {
 
 void VentanaListado::mostrarDatos(bool visibles) {
     (m_vista ? m_vista : rejilla())->setVisible(visibles);
+    // The navigator and the position move over the table: shown with its records only.
+    const bool tabla = visibles && !m_consulta;
+    QWidget *pagina = rejilla()->parentWidget();
+    for (Navegador *n : pagina->findChildren<Navegador *>())
+        n->setVisible(tabla);
+    if (auto *r = pagina->findChild<QLabel *>(QStringLiteral("R")))
+        r->setVisible(tabla);
 }
 
 void VentanaListado::filtrarTabla(const QString &filtro) {
@@ -132,8 +139,8 @@ void VentanaListado::filtrarTabla(const QString &filtro) {
 
 void VentanaListado::mostrarConsulta(Query *consulta) {
     tabla()->close();
+    m_consulta = consulta;
     if (!m_modeloConsulta) {
-        m_consulta = consulta;
         m_modeloConsulta = new ModeloConsulta(consulta, decl().columnas, this);
         rejilla()->setModel(m_modeloConsulta);
     }

@@ -126,6 +126,7 @@ private Q_SLOTS:
         QCOMPARE(v->tabla()->filtered() ? v->tabla()->filter() : QString(), filtro);
         QCOMPARE(v->listado().titulo, tituloListado);
         QCOMPARE(v->datosVisibles(), !porCliente);
+        QCOMPARE(v->findChild<Navegador *>()->isHidden(), porCliente);
         QCOMPARE(v->findChild<ListaBusqueda *>("Clientes")->isHidden(), !porCliente);
         QCOMPARE(v->textoNumero(), numero);
         QCOMPARE(v->textoImporte(), importe);
@@ -167,6 +168,7 @@ private Q_SLOTS:
         v->filtrar();
         QCOMPARE(v->tabla()->filter(), filtro);
         QVERIFY(v->datosVisibles());
+        QVERIFY(!v->findChild<Navegador *>()->isHidden());
         QCOMPARE(v->textoNumero(), numero);
         QCOMPARE(v->textoImporte(), importe);
     }

@@ -231,6 +231,8 @@ private Q_SLOTS:
         QCOMPARE(rotulo(*v), dato<QString>("rotulo"));
         QCOMPARE(v->datosVisibles(), !seleccion);
         QCOMPARE(v->botonFiltrar()->isHidden(), !seleccion);
+        // The navigator moves over records shown only.
+        QCOMPARE(v->findChild<Navegador *>()->isHidden(), seleccion);
         if (!seleccion) {
             QCOMPARE(columna(*v, 0), filas);
             QCOMPARE(v->textoNumero(), QString::number(filas.size()));
@@ -297,6 +299,7 @@ private Q_SLOTS:
             QCOMPARE(l.rotulo(), rotulo);
         // No count and no total in these selections.
         QVERIFY(v->findChild<QWidget *>("PanelTotal")->isHidden());
+        QVERIFY(v->findChild<Navegador *>()->isHidden());
     }
 
     // The selections made in the window refuse what is incomplete, with the focus where it is.
