@@ -175,6 +175,9 @@ QString TFormCamiones::matricula() const {
 }
 
 void TFormCamiones::abrirTablas() {
+    // The list opens ordered by plate, and the search box says so.
+    if (auto *etiqueta = findChild<QLabel *>(QStringLiteral("LBuscar")))
+        etiqueta->setText(decl().ordenes.first().etiquetaBusqueda);
     m_camioneros->open();
     m_seguros->open();
     m_neumaticos->open();

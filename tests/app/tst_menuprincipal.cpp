@@ -138,7 +138,8 @@ private Q_SLOTS:
                 apariciones += int(m->menu()->actions().count(v.accion("actViajesCamion")));
         QCOMPARE(apariciones, 3);
         // Commands whose windows do not exist yet are there, disabled.
-        QVERIFY(!v.accion("ActMostrarCamiones")->isEnabled());
+        QVERIFY(!v.accion("ActKmCamionero")->isEnabled());
+        QVERIFY(v.accion("ActMostrarCamiones")->isEnabled());
         QVERIFY(v.accion("ActFacturas")->isEnabled());
         QVERIFY(v.accion("ActMostrarConfiguracion")->isEnabled());
         QVERIFY(v.accion("ActSalir")->isEnabled());

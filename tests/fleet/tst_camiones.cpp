@@ -14,6 +14,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void filtersAccumulate() {
         TFormCamiones v;
         v.preparar();
+        QCOMPARE(v.findChild<QLabel *>("LBuscar")->text(), QStringLiteral("Matrícula a &buscar"));
         v.setAcumular(true);
         v.filtrarPorValor("Tipo", "Cabeza");
         QCOMPARE(v.textoFiltro(), QStringLiteral("[Tipo] = 'Cabeza'"));
