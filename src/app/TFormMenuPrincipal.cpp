@@ -28,6 +28,7 @@
 #include "store/TDatos.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -65,6 +66,8 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
     m_area->setObjectName(QStringLiteral("AreaTrabajo"));
     setCentralWidget(m_area);
     connect(m_area, &QMdiArea::subWindowActivated, this, &TFormMenuPrincipal::fusionarFichero);
+    connect(m_area, &QMdiArea::subWindowActivated, this,
+            [this] { QTimer::singleShot(0, this, &TFormMenuPrincipal::atajosSegunVentanas); });
 
     auto *barra = new QStatusBar(this);
     barra->setObjectName(QStringLiteral("BE"));
@@ -262,6 +265,16 @@ void TFormMenuPrincipal::registrarModal(const QString &nombre, std::function<voi
         mostrar();
     });
     a->setEnabled(true);
+    if (!avisoSiHayVentanas.isEmpty() && !m_atajosSinVentanas.contains(a) &&
+        !a->shortcut().isEmpty())
+        m_atajosSinVentanas.insert(a, a->shortcut());
+    atajosSegunVentanas();
+}
+
+void TFormMenuPrincipal::atajosSegunVentanas() {
+    const bool hayVentanas = !m_area->subWindowList().isEmpty();
+    for (auto it = m_atajosSinVentanas.cbegin(); it != m_atajosSinVentanas.cend(); ++it)
+        it.key()->setShortcut(hayVentanas ? QKeySequence() : it.value());
 }
 
 void TFormMenuPrincipal::registrarVentana(const QString &nombre, const QString &nombreVentana,
@@ -311,6 +324,10 @@ QWidget *TFormMenuPrincipal::abrirVentana(const QString &nombreVentana, const Fa
         ventana->setAttribute(Qt::WA_DeleteOnClose);
         QMdiSubWindow *sub = m_area->addSubWindow(ventana);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // The work area forgets the window only after `destroyed`: look once it has.
+        connect(sub, &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, &TFormMenuPrincipal::atajosSegunVentanas); });
+        atajosSegunVentanas();
         mostrarHija(sub);
     }
     setUpdatesEnabled(true);

@@ -66,6 +66,7 @@ protected:
 private:
     void crearMenus();
     void fusionarFichero(QMdiSubWindow *activa);
+    void atajosSegunVentanas();
     void mostrarHija(QMdiSubWindow *sub);
     void calculadora();
     void ayuda();
@@ -75,5 +76,8 @@ private:
     QLabel *m_panelEmpresa;
     QToolBar *m_barra = nullptr;
     QHash<QString, QAction *> m_acciones;
+    // Commands refused while child windows are open, with their keys: those keys belong to the
+    // child windows while there are any (Ctrl+E is "Empresas" here and "Eliminar" in them).
+    QHash<QAction *, QKeySequence> m_atajosSinVentanas;
     QPointer<QMenu> m_ficheroFusionado;
 };

@@ -117,9 +117,9 @@ TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent
            QStringLiteral("Crea los ficheros de la empresa actual e importa los datos "
                           "seleccionados de la empresa elegida"),
            &TFormEmpresas::crearFicheros);
-    QAction *nueva =
-        accion("ActNuevaEmpresa", QStringLiteral("Nueva empresa"), QStringLiteral("Ctrl+N"),
-               QStringLiteral("Añade una nueva empresa"), &TFormEmpresas::nuevaEmpresa);
+
+    accion("ActNuevaEmpresa", QStringLiteral("Nueva empresa"), QStringLiteral("Ctrl+N"),
+           QStringLiteral("Añade una nueva empresa"), &TFormEmpresas::nuevaEmpresa);
     QAction *imprimirA =
         accion("ActImprimir", QStringLiteral("Imprimir listado"), QStringLiteral("Ctrl+I"),
                QStringLiteral("Imprime el listado de empresas"), &TFormEmpresas::imprimir);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -270,6 +271,43 @@ private Q_SLOTS:
         QTRY_VERIFY(v.ventanasHijas().isEmpty());
         v.accion("ActMostrarEmpresas")->trigger();
         QVERIFY(abierta);
+    }
+
+    // Ctrl+E is "Empresas" in the main window and "Eliminar" in the record windows: while a
+    // child window is open the key must reach the child's command, not be lost as ambiguous.
+    void ctrlEReachesTheOpenChild() {
+        ProgramaTemporal programa;
+        MensajesGuionizados mensajes;
+        TFormMenuPrincipal v;
+        int empresas = 0, eliminar = 0;
+        v.registrarModal(
+            "ActMostrarEmpresas", [&] { ++empresas; },
+            QStringLiteral("Antes de abrir EMPRESAS debe cerrar todas las ventanas."));
+        v.show();
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        QWidget *hija = v.abrirVentana("FormClientes", [&] {
+            QWidget *w = ventanaFalsa("FormClientes", "Clientes");
+            auto *caja = new QLineEdit(w);
+            caja->setObjectName(QStringLiteral("caja"));
+            auto *a = new QAction(QStringLiteral("Eliminar"), w);
+            a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            QObject::connect(a, &QAction::triggered, [&] { ++eliminar; });
+            w->addAction(a);
+            return w;
+        });
+        auto *caja = hija->findChild<QLineEdit *>(QStringLiteral("caja"));
+        caja->setFocus();
+        QTRY_VERIFY(caja->hasFocus());
+        QTest::keyClick(caja, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(eliminar, 1);
+        QCOMPARE(empresas, 0);
+
+        v.accion("actVentanaCerrarTodas")->trigger();
+        QTRY_VERIFY(v.ventanasHijas().isEmpty());
+        QTRY_COMPARE(v.accion("ActMostrarEmpresas")->shortcut(), QKeySequence("Ctrl+E"));
+        QTest::keyClick(&v, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(empresas, 1);
     }
 
     void activeChildMergesItsFileMenu() {
