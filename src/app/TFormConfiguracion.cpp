@@ -182,6 +182,7 @@ void TFormConfiguracion::guardar() {
     const int blanco = m_papelBlanco->isChecked() ? 1 : 0;
     m_principal->ajustes.facturaPapelBlanco = blanco;
     ini.writeInteger(Clave::Empresa, Clave::FacturaPapelBlanco, blanco);
+    AjustesEmpresa::escribirPapel(ini, m_principal->ajustes.codigo, blanco);
 }
 
 void TFormConfiguracion::cambiarContrasena() {

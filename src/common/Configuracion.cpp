@@ -35,8 +35,18 @@ AjustesEmpresa AjustesEmpresa::leer(const IniFile &ini) {
     return a;
 }
 
-void AjustesEmpresa::escribirNueva(IniFile &ini) {
-    ini.writeInteger(Clave::Empresa, Clave::FacturaPapelBlanco, 1);
+int AjustesEmpresa::papelDeEmpresa(const IniFile &ini, int codigo) {
+    return ini.readInteger(Clave::PapelPorEmpresa, QString::number(codigo), 0) == 1 ? 1 : 0;
+}
+
+void AjustesEmpresa::escribirPapel(IniFile &ini, int codigo, int papelBlanco) {
+    ini.writeInteger(Clave::PapelPorEmpresa, QString::number(codigo), papelBlanco);
+    if (ini.readInteger(Clave::Empresa, Clave::Codigo, -1) == codigo)
+        ini.writeInteger(Clave::Empresa, Clave::FacturaPapelBlanco, papelBlanco);
+}
+
+void AjustesEmpresa::escribirNueva(IniFile &ini, int codigo) {
+    escribirPapel(ini, codigo, 1);
 }
 
 namespace {

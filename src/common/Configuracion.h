@@ -48,8 +48,13 @@ struct AjustesEmpresa {
 
     // Reads every key with its default.
     static AjustesEmpresa leer(const IniFile &ini);
+    // The paper of each company's invoices, kept by company code in its own section so that
+    // opening another company brings that company's choice into [Empresa]. A company without
+    // a choice of its own prints on stationery.
+    static int papelDeEmpresa(const IniFile &ini, int codigo);
+    static void escribirPapel(IniFile &ini, int codigo, int papelBlanco);
     // What a company gets when it is created: its invoices on plain paper.
-    static void escribirNueva(IniFile &ini);
+    static void escribirNueva(IniFile &ini, int codigo);
 };
 
 // The values the main window shares with every other window: the company settings and the
@@ -112,6 +117,7 @@ inline const QString Telefono = QStringLiteral("Telefono");
 inline const QString Inscripcion = QStringLiteral("Inscripcion");
 inline const QString RutaLogotipo = QStringLiteral("Ruta Logotipo");
 inline const QString FacturaPapelBlanco = QStringLiteral("Factura en papel blanco");
+inline const QString PapelPorEmpresa = QStringLiteral("Factura en papel blanco por empresa");
 
 inline const QString RutaVisualizadorPorDefecto = QStringLiteral("c:\\");
 } // namespace Clave

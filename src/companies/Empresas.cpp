@@ -447,7 +447,10 @@ bool escribirConfiguracion(const QString &ficheroIni, const DataSet &registro) {
                        registro.value(QStringLiteral("FechaBaja")).toDate()) &&
          ini.writeInteger(Clave::Empresa, Clave::Codigo,
                           registro.value(QStringLiteral("Id")).toInt()) &&
-         ini.writeString(Clave::Empresa, Clave::Inscripcion, txt("Inscripcion"));
+         ini.writeString(Clave::Empresa, Clave::Inscripcion, txt("Inscripcion")) &&
+         ini.writeInteger(
+             Clave::Empresa, Clave::FacturaPapelBlanco,
+             AjustesEmpresa::papelDeEmpresa(ini, registro.value(QStringLiteral("Id")).toInt()));
     if (!txt("RutaLogotipo").isEmpty())
         ok = ok && ini.writeString(Clave::Empresa, Clave::RutaLogotipo, txt("RutaLogotipo"));
     return ok;

@@ -955,6 +955,10 @@ void TFormEmpresas::crearFicheros() {
         m_empresas->cancel();
         return msError(e.message());
     }
+    {
+        IniFile ini(Programa::ficheroIni());
+        AjustesEmpresa::escribirNueva(ini, codigo);
+    }
     if (m_lista->isActive())
         m_lista->refresh();
     msInfo(QStringLiteral("La empresa\r\r") + nombre +

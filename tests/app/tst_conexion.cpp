@@ -149,8 +149,11 @@ private Q_SLOTS:
 
         QTemporaryDir nueva;
         IniFile ininueva(nueva.filePath(QStringLiteral("Velmora.INI")));
-        AjustesEmpresa::escribirNueva(ininueva);
+        ininueva.writeInteger("Empresa", "Codigo", 7);
+        AjustesEmpresa::escribirNueva(ininueva, 7);
         QCOMPARE(AjustesEmpresa::leer(ininueva).facturaPapelBlanco, 1);
+        QCOMPARE(AjustesEmpresa::papelDeEmpresa(ininueva, 7), 1);
+        QCOMPARE(AjustesEmpresa::papelDeEmpresa(ininueva, 8), 0);
     }
 
     // The dialog opens wide enough for every tab caption: no scroll arrows, nothing elided.

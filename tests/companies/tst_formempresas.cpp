@@ -123,6 +123,8 @@ private Q_SLOTS:
         MensajesGuionizados mensajes;
         auto f = ventana(8);
         QCOMPARE(f->windowTitle(), QStringLiteral("Empresas - [8 - OCHO]"));
+        // The open company prints on plain paper; the other one has made no choice.
+        IniFile(programa->ini()).writeInteger("Empresa", "Factura en papel blanco", 1);
         f->abrirEmpresa();
         QCOMPARE(mensajes.vistos().size(), 0);
         QCOMPARE(principal->windowTitle(), QStringLiteral("Empresa: 8 - OCHO"));
@@ -136,6 +138,7 @@ private Q_SLOTS:
         QCOMPARE(ini.readInteger("Empresa", "Codigo", 0), 8);
         QCOMPARE(ini.readString("Empresa", "CP", ""), QStringLiteral("42001"));
         QCOMPARE(principal->ajustes.moneda, QStringLiteral("Euros"));
+        QCOMPARE(principal->ajustes.facturaPapelBlanco, 0);
         QCOMPARE(f->result(), int(QDialog::Accepted));
     }
 
@@ -220,6 +223,7 @@ private Q_SLOTS:
         f->abrirEmpresa();
         QCOMPARE(principal->windowTitle(), QStringLiteral("Empresa: 1 - PRIMERA"));
         QVERIFY(datos->TCamiones->isActive());
+        QCOMPARE(principal->ajustes.facturaPapelBlanco, 1); // a new company: plain paper
         QCOMPARE(IniFile(programa->ini()).readString("Aplicacion", "Usuario", ""),
                  QStringLiteral("LUIS"));
     }
