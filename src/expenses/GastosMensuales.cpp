@@ -420,8 +420,10 @@ int exportarGastosMensuales(Connection &db, const QString &filtro, const QString
             if (c == 7) // average consumptions do not add up
                 continue;
             const QString letra = LibroExcel::letraColumna(c);
+            // Adding binary fractions leaves noise such as 50639.85000000001 in the sum shown
+            // by readers that do not recalculate.
             libro.formula(totales, c, QStringLiteral("=SUM(%1%2:%1%3)").arg(letra).arg(2).arg(fila),
-                          sumas[c]);
+                          std::round(sumas[c] * 1e6) / 1e6);
         }
     }
     libro.cerrar();
