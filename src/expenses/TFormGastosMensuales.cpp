@@ -245,6 +245,7 @@ TFormGastosMensuales::TFormGastosMensuales(QWidget *parent)
     connect(accion(QStringLiteral("ActExcel")), &QAction::triggered, this,
             qOverload<>(&TFormGastosMensuales::pasarAExcel));
     crearFiltroMesAno();
+    crearCamionSeleccionado();
     prepararGrafico();
     if (rejilla())
         rejilla()->setItemDelegateForColumn(1, new DelegadoMes(rejilla()));
@@ -328,6 +329,35 @@ QWidget *TFormGastosMensuales::crearEdicion() {
     capa->addLayout(botones);
     capa->addStretch();
     return w;
+}
+
+void TFormGastosMensuales::crearCamionSeleccionado() {
+    QWidget *pagina = findChild<QWidget *>(QStringLiteral("PaginaLista"));
+    auto *capa = pagina ? qobject_cast<QVBoxLayout *>(pagina->layout()) : nullptr;
+    auto *arriba =
+        capa && capa->count() ? qobject_cast<QHBoxLayout *>(capa->itemAt(0)->layout()) : nullptr;
+    if (!arriba)
+        return;
+    auto *etiqueta = new QLabel(QStringLiteral("Camión seleccionado:"), pagina);
+    m_camionSeleccionado = new QLabel(pagina);
+    m_camionSeleccionado->setObjectName(QStringLiteral("CamionSeleccionado"));
+    QFont negrita = m_camionSeleccionado->font();
+    negrita.setBold(true);
+    m_camionSeleccionado->setFont(negrita);
+    m_camionSeleccionado->setMinimumWidth(
+        m_camionSeleccionado->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
+    // Between the navigator and the "Nuevo"/"Eliminar" buttons.
+    arriba->insertWidget(1, etiqueta);
+    arriba->insertWidget(2, m_camionSeleccionado);
+    const auto seguir = [this] {
+        const bool hay = tabla()->isActive() && !tabla()->isEmpty();
+        m_camionSeleccionado->setText(hay ? tabla()->value(QStringLiteral("Matricula")).toString()
+                                          : QString());
+    };
+    for (auto senal :
+         {&DataSet::afterScroll, &DataSet::afterOpen, &DataSet::afterRefresh, &DataSet::afterClose,
+          &DataSet::afterPost, &DataSet::afterDelete, &DataSet::afterCancel})
+        connect(tabla(), senal, this, seguir);
 }
 
 void TFormGastosMensuales::crearFiltroMesAno() {

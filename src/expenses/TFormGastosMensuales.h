@@ -6,6 +6,7 @@
 
 class ListaBusqueda;
 class QComboBox;
+class QLabel;
 class QRadioButton;
 class QTableWidget;
 
@@ -41,11 +42,14 @@ protected:
 private:
     static DeclaracionVentana declaracion();
     void crearFiltroMesAno();
+    // "Camión seleccionado:" and the plate of the current line, following it.
+    void crearCamionSeleccionado();
     void prepararGrafico();
 
     Table *m_camiones;
     Table *m_camioneros;
     Query *m_consultaGrafico;
+    QLabel *m_camionSeleccionado = nullptr;
     ListaBusqueda *m_camion = nullptr;
     ListaBusqueda *m_camionero = nullptr;
     QComboBox *m_mes = nullptr;

@@ -16,8 +16,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -150,6 +152,24 @@ private Q_SLOTS:
         v.filtrarMesAno();
         QCOMPARE(v.textoFiltro(), QStringLiteral("[Mes] = '3' AND [Ano] = '2005'"));
         QCOMPARE(v.tabla()->recordCount(), 2);
+    }
+
+    // "Camión seleccionado:" shows the plate of whichever line is current, and nothing without one.
+    void camionSeleccionado() {
+        linea("2222BBB", 3, 2005, 100, 0, 0, 0);
+        linea("1111AAA", 4, 2005, 100, 0, 0, 0);
+        TFormGastosMensuales v;
+        v.preparar();
+        auto *etiqueta = hijo<QLabel>(v, "CamionSeleccionado");
+        QVERIFY(!v.tabla()->value("Matricula").toString().isEmpty());
+        QCOMPARE(etiqueta->text(), v.tabla()->value("Matricula").toString());
+        const QString primera = etiqueta->text();
+        auto *rejilla = hijo<QTableView>(v, "Rejilla");
+        rejilla->setCurrentIndex(rejilla->model()->index(1, 0));
+        QVERIFY(etiqueta->text() != primera);
+        QCOMPARE(etiqueta->text(), v.tabla()->value("Matricula").toString());
+        v.filtrarPorValor("Matricula", "9999ZZZ");
+        QCOMPARE(etiqueta->text(), QString());
     }
 
     // The search box finds the typed month, or plate, exactly; anything else moves nothing.
