@@ -1,7 +1,9 @@
 #include "common/ModeloRegistros.h"
 
 #include "common/TextoCampo.h"
+#include "store/Numbers.h"
 #include "store/Statement.h"
+#include "store/StoreError.h"
 #include "store/Table.h"
 
 namespace {
@@ -56,7 +58,7 @@ QVariant ModeloRegistros::data(const QModelIndex &index, int role) const {
     const ColumnaRejilla &c = m_columnas[index.column()];
     if (role == Qt::TextAlignmentRole)
         return int(c.alineacion);
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::EditRole)
         return QVariant();
     const QVector<QVariant> *v = valores(index.row());
     if (!v)
@@ -75,4 +77,46 @@ QVariant ModeloRegistros::headerData(int section, Qt::Orientation orientation, i
         return int((m_columnas[section].tituloDerecha ? Qt::AlignRight : Qt::AlignLeft) |
                    Qt::AlignVCenter);
     return QVariant();
+}
+
+void ModeloRegistros::permitirEdicion(const QStringList &campos,
+                                      std::function<void(const QString &)> rechazo) {
+    m_editables = campos;
+    m_rechazo = std::move(rechazo);
+}
+
+Qt::ItemFlags ModeloRegistros::flags(const QModelIndex &index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_editables.contains(m_columnas[index.column()].campo))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ModeloRegistros::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !m_tabla || !m_tabla->isActive() ||
+        !m_editables.contains(m_columnas[index.column()].campo))
+        return false;
+    const QString campo = m_columnas[index.column()].campo;
+    const QString texto = value.toString().trimmed();
+    const std::optional<double> numero = texto.isEmpty() ? 0.0 : Numbers::read(texto);
+    if (!numero) {
+        if (m_rechazo)
+            m_rechazo(QStringLiteral("\"%1\" no es un valor numérico válido.").arg(texto));
+        return false;
+    }
+    try {
+        m_tabla->gotoRowId(rowIdDe(index.row()));
+        m_tabla->edit();
+        m_tabla->setValue(campo, *numero);
+        m_tabla->post();
+    } catch (const StoreError &e) {
+        if (m_tabla->state() != DataSet::Browse)
+            m_tabla->cancel();
+        if (m_rechazo)
+            m_rechazo(e.message());
+        return false;
+    }
+    m_paginas.remove(index.row() / kPagina);
+    Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QVector>
+#include <functional>
 
 class Table;
 
@@ -22,6 +23,13 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    // Lets the user correct these numeric fields in place; every other column stays read-only.
+    // An accepted value is stored at once, one post; a text that is no number goes to
+    // `rechazo` and nothing is stored.
+    void permitirEdicion(const QStringList &campos, std::function<void(const QString &)> rechazo);
 
     const QList<ColumnaRejilla> &columnas() const { return m_columnas; }
     int filaDe(qint64 rowid) const { return m_fila.value(rowid, -1); }
@@ -39,4 +47,6 @@ private:
     QVector<qint64> m_ids;
     QHash<qint64, int> m_fila;
     mutable QHash<int, QHash<qint64, QVector<QVariant>>> m_paginas;
+    QStringList m_editables;
+    std::function<void(const QString &)> m_rechazo;
 };

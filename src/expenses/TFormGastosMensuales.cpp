@@ -5,8 +5,10 @@
 #include "common/FiltroAcumulado.h"
 #include "common/Formato.h"
 #include "common/Mensajes.h"
+#include "common/ModeloRegistros.h"
 #include "common/Programa.h"
 #include "common/Progreso.h"
+#include "common/Utilidades.h"
 #include "expenses/GastosMensuales.h"
 #include "store/Query.h"
 #include "store/StoreError.h"
@@ -93,6 +95,21 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant &valor, const QLocale &) const override {
         return GastosMensuales::nombreMes(valor.toString().toInt());
+    }
+};
+
+// The figures typed in the list: "." stands for the decimal comma as in every amount box.
+class DelegadoCifra : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *e) override {
+        auto *caja = qobject_cast<QLineEdit *>(obj);
+        if (caja && e->type() == QEvent::KeyPress &&
+            comaPorPunto(caja, static_cast<QKeyEvent *>(e)))
+            return true;
+        return QStyledItemDelegate::eventFilter(obj, e);
     }
 };
 
@@ -247,8 +264,10 @@ TFormGastosMensuales::TFormGastosMensuales(QWidget *parent)
     crearFiltroMesAno();
     crearCamionSeleccionado();
     prepararGrafico();
-    if (rejilla())
+    if (rejilla()) {
         rejilla()->setItemDelegateForColumn(1, new DelegadoMes(rejilla()));
+        permitirCorreccion();
+    }
     // The search box looks for the typed key of the order chosen: the month, or the plate.
     auto *porMatricula = findChild<QRadioButton *>(QStringLiteral("Orden1"));
     if (auto *buscar = findChild<QLineEdit *>(QStringLiteral("TxtBuscar")); buscar && porMatricula)
@@ -329,6 +348,25 @@ QWidget *TFormGastosMensuales::crearEdicion() {
     capa->addLayout(botones);
     capa->addStretch();
     return w;
+}
+
+void TFormGastosMensuales::permitirCorreccion() {
+    auto *modelo = qobject_cast<ModeloRegistros *>(rejilla()->model());
+    if (!modelo)
+        return;
+    // The truck, month and year say which line it is: only its figures are corrected.
+    QStringList campos;
+    for (int i = 0; i < modelo->columnas().size(); ++i) {
+        const QString campo = modelo->columnas()[i].campo;
+        if (campo == QLatin1String("Matricula") || campo == QLatin1String("LMes") ||
+            campo == QLatin1String("Ano") || campo == QLatin1String("Mes"))
+            continue;
+        campos << campo;
+        rejilla()->setItemDelegateForColumn(i, new DelegadoCifra(rejilla()));
+    }
+    modelo->permitirEdicion(campos, [](const QString &texto) { msError(texto); });
+    rejilla()->setEditTriggers(QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
 }
 
 void TFormGastosMensuales::crearCamionSeleccionado() {

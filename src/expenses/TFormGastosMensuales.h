@@ -44,6 +44,8 @@ private:
     void crearFiltroMesAno();
     // "Camión seleccionado:" and the plate of the current line, following it.
     void crearCamionSeleccionado();
+    // The figures of a line can be corrected in place in the list.
+    void permitirCorreccion();
     void prepararGrafico();
 
     Table *m_camiones;

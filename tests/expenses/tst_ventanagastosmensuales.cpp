@@ -172,6 +172,47 @@ private Q_SLOTS:
         QCOMPARE(etiqueta->text(), QString());
     }
 
+    // A figure corrected in the list is stored in its line; a text that is no number is refused
+    // with its message and the line keeps its value; the month by name is not editable.
+    void corregirEnLista_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("aceptado");
+        QTest::addColumn<double>("guardado");
+        QTest::newRow("coma") << "1.234,5" << true << 1234.5;
+        QTest::newRow("punto decimal") << "12.5" << true << 12.5;
+        QTest::newRow("letras") << "12x" << false << 100.0;
+        QTest::newRow("dos comas") << "1,2,3" << false << 100.0;
+    }
+    void corregirEnLista() {
+        QFETCH(QString, texto);
+        QFETCH(bool, aceptado);
+        QFETCH(double, guardado);
+        linea("1111AAA", 3, 2005, 100, 0, 0, 0);
+        MensajesGuionizados mensajes;
+        TFormGastosMensuales v;
+        v.preparar();
+        QAbstractItemModel *modelo = hijo<QTableView>(v, "Rejilla")->model();
+        int gastos = -1;
+        int mes = -1;
+        for (int c = 0; c < modelo->columnCount(); ++c) {
+            const QString titulo = modelo->headerData(c, Qt::Horizontal).toString();
+            if (titulo == QStringLiteral("Total Gastos"))
+                gastos = c;
+            if (titulo == QStringLiteral("Mes"))
+                mes = c;
+        }
+        QVERIFY(gastos >= 0 && mes >= 0);
+        QVERIFY(!(modelo->flags(modelo->index(0, mes)) & Qt::ItemIsEditable));
+        QVERIFY(modelo->flags(modelo->index(0, gastos)) & Qt::ItemIsEditable);
+        if (!aceptado)
+            mensajes.esperar(TipoMensaje::Error);
+        QCOMPARE(modelo->setData(modelo->index(0, gastos), texto, Qt::EditRole), aceptado);
+        QCOMPARE(valor("select TotalGastos from gastomes").toDouble(), guardado);
+        QCOMPARE(v.tabla()->state(), DataSet::Browse);
+        if (!aceptado)
+            QVERIFY(mensajes.ultimoTexto().contains(texto));
+    }
+
     // The search box finds the typed month, or plate, exactly; anything else moves nothing.
     void buscar() {
         linea("2222BBB", 3, 2005, 100, 0, 0, 0);
