@@ -31,11 +31,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -106,9 +108,24 @@ public:
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override {
         auto *caja = qobject_cast<QLineEdit *>(obj);
-        if (caja && e->type() == QEvent::KeyPress &&
-            comaPorPunto(caja, static_cast<QKeyEvent *>(e)))
+        if (!caja || e->type() != QEvent::KeyPress)
+            return QStyledItemDelegate::eventFilter(obj, e);
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (comaPorPunto(caja, k))
             return true;
+        // Storing the value reads the list again; done once the key is over, so the Enter that
+        // ends the correction does not also reach the list (where it opens the other page).
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            QPointer<QLineEdit> editor(caja);
+            QTimer::singleShot(0, this, [this, editor] {
+                if (!editor)
+                    return;
+                Q_EMIT commitData(editor);
+                if (editor)
+                    Q_EMIT closeEditor(editor);
+            });
+            return true;
+        }
         return QStyledItemDelegate::eventFilter(obj, e);
     }
 };
