@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sqlite3.h>
 #include <string>
 
 #ifndef VELMORA_BUILD_DIR
@@ -138,6 +139,33 @@ void ejecutar(const std::vector<Par> &pares) {
     Informe informe;
     benchmark::RunSpecifiedBenchmarks(&informe);
     imprimirCocientes(informe, pares);
+}
+
+} // namespace Comparacion
+
+namespace Comparacion {
+
+void ejecutarSql(sqlite3 *db, const char *sql) {
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error);
+        sqlite3_free(error);
+        std::exit(1);
+    }
+}
+
+bool MensajesAbortan::mostrar(TipoMensaje tipo, const QString &titulo, const QString &texto,
+                              Botones) {
+    if (!m_fin.isEmpty() && tipo == TipoMensaje::Informacion && texto == m_fin)
+        return true;
+    std::fprintf(stderr, "Mensaje inesperado: %s: %s\n", qPrintable(titulo), qPrintable(texto));
+    std::exit(1);
+}
+
+std::optional<QString> MensajesAbortan::pedirTexto(const QString &, const QString &pregunta,
+                                                   const QString &) {
+    std::fprintf(stderr, "Pregunta inesperada: %s\n", qPrintable(pregunta));
+    std::exit(1);
 }
 
 } // namespace Comparacion

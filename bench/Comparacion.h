@@ -1,8 +1,12 @@
 #pragma once
 
+#include "common/Mensajes.h"
+
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <vector>
+
+struct sqlite3;
 
 // What the benchmarks share: the large company they run on, the pairs they measure (ours
 // against plain SQL doing the same work) and the table of ratios printed at the end.
@@ -29,5 +33,21 @@ std::vector<char *> argumentos(int argc, char **argv);
 // Registers "<nombre>_Store" and "<nombre>_SQL" of each pair, runs what the flags select and
 // prints, for each pair, the mean real times of both sides and their ratio (also on CPU time).
 void ejecutar(const std::vector<Par> &pares);
+
+// Runs plain SQL for the SQL side of a pair; an error ends the program with the statement.
+void ejecutarSql(sqlite3 *db, const char *sql);
+
+// A benchmark runs without anyone to answer: a message or a question ends the program, except
+// the one information text a measured command ends with, when given.
+class MensajesAbortan : public ServicioMensajes {
+public:
+    explicit MensajesAbortan(const QString &finEsperado = QString()) : m_fin(finEsperado) {}
+    bool mostrar(TipoMensaje tipo, const QString &titulo, const QString &texto, Botones) override;
+    std::optional<QString> pedirTexto(const QString &, const QString &pregunta,
+                                      const QString &) override;
+
+private:
+    QString m_fin;
+};
 
 } // namespace Comparacion

@@ -32,12 +32,7 @@ struct Entorno {
 Entorno g;
 
 void ejecutar(const char *sql) {
-    char *error = nullptr;
-    if (sqlite3_exec(g.sql, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error);
-        sqlite3_free(error);
-        std::exit(1);
-    }
+    Comparacion::ejecutarSql(g.sql, sql);
 }
 
 // The lines a pair adds go again before the next one, outside the measure.

@@ -35,26 +35,8 @@ constexpr int kLineasFacturaLarga = 2000;
 TDatos *g_datos = nullptr;
 sqlite3 *g_sql = nullptr;
 
-class MensajesAbortan : public ServicioMensajes {
-public:
-    bool mostrar(TipoMensaje, const QString &titulo, const QString &texto, Botones) override {
-        std::fprintf(stderr, "Mensaje inesperado: %s: %s\n", qPrintable(titulo), qPrintable(texto));
-        std::exit(1);
-    }
-    std::optional<QString> pedirTexto(const QString &, const QString &pregunta,
-                                      const QString &) override {
-        std::fprintf(stderr, "Pregunta inesperada: %s\n", qPrintable(pregunta));
-        std::exit(1);
-    }
-};
-
 void ejecutar(const char *sql) {
-    char *error = nullptr;
-    if (sqlite3_exec(g_sql, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error);
-        sqlite3_free(error);
-        std::exit(1);
-    }
+    Comparacion::ejecutarSql(g_sql, sql);
 }
 
 // The heap the process has in use, in kilobytes: unlike its resident size, it falls again
@@ -219,7 +201,7 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(n, args.data()))
         return 1;
     QApplication app(n, args.data());
-    MensajesAbortan mensajes;
+    Comparacion::MensajesAbortan mensajes;
     ServicioMensajes::instalar(&mensajes);
     QTemporaryDir programa;
     Programa::fijarCarpeta(programa.path());

@@ -39,12 +39,7 @@ Entorno g;
 // Setup
 
 void ejecutar(const char *sql) {
-    char *error = nullptr;
-    if (sqlite3_exec(g.sql, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error);
-        sqlite3_free(error);
-        std::exit(1);
-    }
+    Comparacion::ejecutarSql(g.sql, sql);
 }
 
 // Hauls the benchmarks add are numbered "/98" (ours) and "/99" (plain); the data has none.

@@ -56,30 +56,8 @@ Entorno g;
 // Setup
 
 // A message box would wait for a user that is not there: any message stops the run.
-class MensajesAbortan : public ServicioMensajes {
-public:
-    bool mostrar(TipoMensaje tipo, const QString &titulo, const QString &texto, Botones) override {
-        // How "Recalcular todos" ends.
-        if (tipo == TipoMensaje::Informacion &&
-            texto == QLatin1String("El proceso ha finalizado correctamente."))
-            return true;
-        std::fprintf(stderr, "Mensaje inesperado: %s: %s\n", qPrintable(titulo), qPrintable(texto));
-        std::exit(1);
-    }
-    std::optional<QString> pedirTexto(const QString &, const QString &pregunta,
-                                      const QString &) override {
-        std::fprintf(stderr, "Pregunta inesperada: %s\n", qPrintable(pregunta));
-        std::exit(1);
-    }
-};
-
 void ejecutar(const char *sql) {
-    char *error = nullptr;
-    if (sqlite3_exec(g.sql, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error);
-        sqlite3_free(error);
-        std::exit(1);
-    }
+    Comparacion::ejecutarSql(g.sql, sql);
 }
 
 sqlite3_stmt *preparar(const char *sql) {
@@ -754,7 +732,9 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(n, args.data()))
         return 1;
     QApplication app(n, args.data());
-    MensajesAbortan mensajes;
+    // How "Recalcular todos" ends.
+    Comparacion::MensajesAbortan mensajes(
+        QStringLiteral("El proceso ha finalizado correctamente."));
     ServicioMensajes::instalar(&mensajes);
     // The grid widths are read from the configuration file of an empty program folder.
     QTemporaryDir programa;
