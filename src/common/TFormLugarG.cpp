@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QValidator>
 
 namespace {
@@ -91,8 +90,7 @@ void TFormLugarG::showEvent(QShowEvent *e) {
     if (!m_empezado) {
         m_empezado = true;
         empezar();
-        if (QScreen *pantalla = screen())
-            move(pantalla->availableGeometry().center() - rect().center());
+        centrarEnPantalla(this);
     }
     QDialog::showEvent(e);
 }

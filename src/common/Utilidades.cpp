@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <stdexcept>
@@ -101,4 +102,9 @@ void Carpeta(CarpetaEscritorio carpeta) {
     const QString programa = programaCarpeta(carpeta);
     if (!programa.isEmpty())
         QProcess::startDetached(programa, {});
+}
+
+void centrarEnPantalla(QWidget *ventana) {
+    if (QScreen *pantalla = ventana->screen())
+        ventana->move(pantalla->availableGeometry().center() - ventana->rect().center());
 }

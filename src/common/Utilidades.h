@@ -41,3 +41,6 @@ bool enterAlSiguiente(QObject *obj, QEvent *e);
 // "." typed in an amount box stands for the decimal comma: the box receives "," instead. True
 // when the key was that point.
 bool comaPorPunto(QWidget *caja, QKeyEvent *e);
+
+// Places a small editing window in the middle of the screen it is shown on.
+void centrarEnPantalla(QWidget *ventana);

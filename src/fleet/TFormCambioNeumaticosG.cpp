@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -162,8 +161,7 @@ void TFormCambioNeumaticosG::showEvent(QShowEvent *e) {
     if (!m_empezado) {
         m_empezado = true;
         empezar();
-        if (QScreen *pantalla = screen())
-            move(pantalla->availableGeometry().center() - rect().center());
+        centrarEnPantalla(this);
     }
     QDialog::showEvent(e);
 }
