@@ -1,6 +1,7 @@
 #include "invoicing/CalculoFactura.h"
 
 #include "common/Formato.h"
+#include "invoicing/RegistroFacturacion.h"
 #include "store/Connection.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -116,8 +117,18 @@ std::vector<Linea> leerLineas(Connection &db, const QString &numFactura) {
 
 } // namespace
 
+void rehusarRegistrada(Connection &db, const QString &numFactura, const QString &accion) {
+    if (RegistroFacturacion(db).estado(numFactura) != EstadoRegistro::SinRegistro)
+        throw StoreError(StoreError::State,
+                         QStringLiteral("La factura nº: %1 está registrada como emitida: no se "
+                                        "puede %2. Para corregirla haga una factura "
+                                        "rectificativa, o anúlela.")
+                             .arg(numFactura.trimmed(), accion));
+}
+
 ResultadoFactura CalculoFactura::calcular(const QString &numFactura, const QString &cliente,
                                           const QDate &hoy) {
+    rehusarRegistrada(m_db, numFactura, QStringLiteral("volver a calcular"));
     Statement &cab = m_db.cached(QStringLiteral(
         "SELECT rowid, Dto, Iva, Cambio, Acuenta, Retencion FROM facturas WHERE NumFactura = ?"));
     cab.bind(1, numFactura);
@@ -268,6 +279,7 @@ Cobro cobrarFactura(Connection &db, const QString &numFactura) {
 
 void eliminarFactura(Connection &db, Table &facturas) {
     const QVariant numero = facturas.value(QStringLiteral("NumFactura"));
+    rehusarRegistrada(db, numero.toString(), QStringLiteral("eliminar"));
     Transaction tx(db);
     Statement &st = db.cached(QStringLiteral("DELETE FROM detalle WHERE NumFactura = ?"));
     st.bind(1, numero);

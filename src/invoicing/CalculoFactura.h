@@ -50,6 +50,10 @@ struct Cobro {
 };
 Cobro cobrarFactura(Connection &db, const QString &numFactura);
 
+// Throws StoreError, saying why, when the invoice has a record in the company's invoice register:
+// its fiscal data can no longer change (`accion` names what was refused: "eliminar", ...).
+void rehusarRegistrada(Connection &db, const QString &numFactura, const QString &accion);
+
 // Deletes the current invoice of `facturas` with its lines, in one transaction; its hauls and
-// reports keep their marks.
+// reports keep their marks. An invoice in the register is refused.
 void eliminarFactura(Connection &db, Table &facturas);

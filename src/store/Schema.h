@@ -32,6 +32,8 @@ struct TableDef {
     QList<FieldDef> fields;
     QList<IndexDef> indexes;
     QStringList primaryOrder; // default order; empty means the order records were added
+    // CREATE TRIGGER statements made together with the table.
+    QStringList triggers;
 
     int fieldIndex(const QString &name) const; // ignores letter case; -1 when missing
     const FieldDef *field(const QString &name) const;
@@ -51,6 +53,12 @@ const QList<TableDef> &companyTables();
 const TableDef &registry();
 // The work table "TT.DB" of the "TEMP" folder.
 const TableDef &workTableTT();
+// The invoice register of a company that keeps one, with its settings and the corrective
+// invoices waiting to be issued. Made in the company database when the register is switched
+// on; a company without it has none of these tables.
+const TableDef &invoiceRegister();
+const TableDef &invoiceRegisterSettings();
+const TableDef &correctiveInvoices();
 
 // Finds a table by its file name ("portes.DB"), by its SQL name ("portes") or by the file name
 // without extension, ignoring letter case. nullptr when unknown.

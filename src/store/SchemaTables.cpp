@@ -569,6 +569,69 @@ TableDef kmCamioneroListadoViajes() {
                                                 });
 }
 
+// The invoice register: records appended in the order they are made, each chained to the one
+// before by its fingerprint. The database refuses to change or delete a record, and, while an
+// invoice has its record, to change its fiscal data or lines or to delete it.
+TableDef registroFacturas() {
+    TableDef t = table("RegistroFacturas.DB",
+                       {
+                           autoInc("NumRegistro"),
+                           text("TipoRegistro", 10, true), // "Alta" or "Anulacion"
+                           text("IDEmisorFactura", 20, true),
+                           text("NumSerieFactura", 60, true),
+                           text("FechaExpedicionFactura", 10, true), // dd-mm-yyyy
+                           text("TipoFactura", 2),                   // F1, R1 ... R5
+                           text("TipoRectificativa", 1), // S substitution, I differences
+                           text("FacturaRectificada", 60),
+                           text("CuotaTotal", 20),   // as fingerprinted: two decimals, a dot
+                           text("ImporteTotal", 20), // as fingerprinted
+                           text("HuellaAnterior", 64),
+                           text("FechaHoraHusoGenRegistro", 25, true),
+                           text("Huella", 64, true),
+                       },
+                       {indexOn("PorNumSerieFactura", {"NumSerieFactura"})}, {"NumRegistro"});
+    const QString emitida = QStringLiteral(
+        "EXISTS (SELECT 1 FROM RegistroFacturas WHERE NumSerieFactura = trim(%1.NumFactura))");
+    const QString raise = QStringLiteral(" BEGIN SELECT RAISE(ABORT, '%1'); END");
+    const QString noCambia =
+        raise.arg(QStringLiteral("Los registros de facturación no se pueden modificar ni "
+                                 "eliminar."));
+    const QString emitidaNoCambia =
+        raise.arg(QStringLiteral("La factura está registrada: sus datos fiscales y sus líneas no "
+                                 "se pueden modificar y no se puede eliminar."));
+    QStringList fiscales;
+    for (const char *c : {"NumFactura", "Fecha", "C", "CIF", "Tbruto", "Dto", "Base", "Iva",
+                          "TotalIva", "TotalRecibo", "Acuenta", "Retencion", "APagar", "Euros",
+                          "Moneda", "Cambio", "OtroImporte"})
+        fiscales << QStringLiteral("NEW.\"%1\" IS NOT OLD.\"%1\"").arg(QLatin1String(c));
+    t.triggers = {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS RegistroFacturas_SinCambios BEFORE UPDATE ON "
+                       "RegistroFacturas") +
+            noCambia,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS RegistroFacturas_SinBorrado BEFORE DELETE ON "
+                       "RegistroFacturas") +
+            noCambia,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS facturas_Registrada BEFORE UPDATE ON "
+                       "facturas WHEN ") +
+            emitida.arg(QStringLiteral("OLD")) + QStringLiteral(" AND (") +
+            fiscales.join(QStringLiteral(" OR ")) + ')' + emitidaNoCambia,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS facturas_RegistradaBorrado BEFORE DELETE ON "
+                       "facturas WHEN ") +
+            emitida.arg(QStringLiteral("OLD")) + emitidaNoCambia,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS detalle_RegistradaAlta BEFORE INSERT ON "
+                       "detalle WHEN ") +
+            emitida.arg(QStringLiteral("NEW")) + emitidaNoCambia,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS detalle_RegistradaCambio BEFORE UPDATE ON "
+                       "detalle WHEN ") +
+            emitida.arg(QStringLiteral("OLD")) + QStringLiteral(" OR ") +
+            emitida.arg(QStringLiteral("NEW")) + emitidaNoCambia,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS detalle_RegistradaBorrado BEFORE DELETE ON "
+                       "detalle WHEN ") +
+            emitida.arg(QStringLiteral("OLD")) + emitidaNoCambia,
+    };
+    return t;
+}
+
 } // namespace
 
 namespace Schema {
@@ -650,6 +713,35 @@ const TableDef &workTableTT() {
                                           uniqueOn("IndiceCliente", {"Cliente"}),
                                       },
                                       {"Cliente"});
+    return def;
+}
+
+const TableDef &invoiceRegister() {
+    static const TableDef def = registroFacturas();
+    return def;
+}
+
+// One row: whether the company keeps its register, from which date, and whether it sends its
+// records to the tax agency.
+const TableDef &invoiceRegisterSettings() {
+    static const TableDef def = table("RegistroAjustes.DB", {
+                                                                logical("Activo"),
+                                                                date("FechaInicio"),
+                                                                logical("Envia"),
+                                                            });
+    return def;
+}
+
+// A corrective invoice made and not yet issued: the invoice it corrects and how.
+const TableDef &correctiveInvoices() {
+    static const TableDef def = table("Rectificativas.DB",
+                                      {
+                                          text("NumFactura", 9, true),
+                                          text("FacturaRectificada", 60, true),
+                                          text("TipoFactura", 2, true),
+                                          text("TipoRectificativa", 1, true),
+                                      },
+                                      {uniqueOn("NumFactura", {"NumFactura"})}, {"NumFactura"});
     return def;
 }
 
