@@ -2,6 +2,7 @@
 
 #include "common/Configuracion.h"
 #include "common/LibroExcel.h"
+#include "expenses/GastosAnuales.h"
 #include "expenses/GastosMensuales.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
@@ -1686,6 +1687,9 @@ void prepararDemo(const QString &carpetaPrograma) {
     LibroExcel::crearPlantilla(
         GastosMensuales::plantillaExcel(QDir(programa).filePath(QStringLiteral("Tablas"))),
         GastosMensuales::cabecerasExcel());
+    LibroExcel::crearPlantilla(
+        GastosAnuales::plantillaExcel(QDir(programa).filePath(QStringLiteral("Tablas"))),
+        GastosAnuales::cabecerasExcel());
 
     const QString empresa = QDir(programa).filePath(QStringLiteral("Emp1"));
     generarEmpresa(empresa, Tamano::demo(), kSemillaDemo);

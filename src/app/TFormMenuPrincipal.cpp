@@ -11,6 +11,8 @@
 #include "companies/TFormCopiaSeguridad.h"
 #include "companies/TFormEmpresas.h"
 #include "expenses/TFormGastos.h"
+#include "expenses/TFormGastosAnuales.h"
+#include "expenses/TFormGastosCamion.h"
 #include "expenses/TFormGastosMensuales.h"
 #include "fleet/TFormCamioneros.h"
 #include "fleet/TFormCamiones.h"
@@ -136,6 +138,10 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
     registrarVentana(QStringLiteral("ActMostrarGastosMensuales"),
                      QStringLiteral("FormGastosMensuales"),
                      [] { return new TFormGastosMensuales; });
+    registrarVentana(QStringLiteral("ActGastosAnuales"), QStringLiteral("FormGastosAnuales"),
+                     [] { return new TFormGastosAnuales; });
+    registrarVentana(QStringLiteral("actCamionGastos"), QStringLiteral("FormGastosCamion"),
+                     [] { return new TFormGastosCamion; });
     registrarVentana(QStringLiteral("ActMostrarCamioneros"), QStringLiteral("FormCamioneros"),
                      [] { return new TFormCamioneros; });
     registrarVentana(QStringLiteral("ActMostrarCamiones"), QStringLiteral("FormCamiones"),

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QLineSeries>
 #include <QLinearGradient>
@@ -76,6 +77,8 @@ PaginaGrafico::PaginaGrafico(QWidget *parent) : QWidget(parent) {
 }
 
 PaginaGrafico::~PaginaGrafico() {
+    // The chart goes after this object's members: it must not place marks any more.
+    disconnect(m_chart, nullptr, this, nullptr);
     // The chart owns only the axes attached to it; the other one is ours.
     const QList<QAbstractAxis *> enUso = m_chart->axes();
     if (!enUso.contains(m_ejeFechas))
@@ -89,6 +92,7 @@ void PaginaGrafico::construir() {
 
     m_chart = new QChart;
     m_chart->setAnimationOptions(QChart::NoAnimation);
+    connect(m_chart, &QChart::plotAreaChanged, this, &PaginaGrafico::colocarMarcas);
     QFont fuenteTitulo = m_chart->titleFont();
     fuenteTitulo.setBold(true);
     fuenteTitulo.setPointSizeF(fuenteTitulo.pointSizeF() * 1.2);
@@ -374,6 +378,47 @@ void PaginaGrafico::dibujar(const Lectura &l) {
     m_categorias = l.categorias;
     ajustarEjeValores(l);
     aplicarAspecto();
+
+    qDeleteAll(m_marcas);
+    m_marcas.clear();
+    if (m_marcasPorcentaje && !porFecha && !l.puntos.isEmpty()) {
+        double total = 0;
+        for (const QPointF &p : l.puntos.first())
+            total += p.y();
+        for (const QPointF &p : l.puntos.first()) {
+            const double parte = total != 0 ? p.y() * 100 / total : 0;
+            auto *marca = new QGraphicsSimpleTextItem(
+                Formato::formatFloat(QStringLiteral("##0.0;-##0.0"), parte) + QStringLiteral(" %"),
+                m_chart);
+            marca->setZValue(10);
+            m_marcas << marca;
+        }
+        colocarMarcas();
+    }
+}
+
+// Each mark centred above its bar (below it when the bar goes down).
+void PaginaGrafico::colocarMarcas() {
+    const QList<QAbstractSeries *> series = m_chart->series();
+    if (m_marcas.isEmpty() || series.isEmpty())
+        return;
+    auto *barras = qobject_cast<QBarSeries *>(series.first());
+    if (!barras || barras->count() == 0)
+        return;
+    const QBarSet *set = barras->barSets().first();
+    for (int i = 0; i < m_marcas.size() && i < set->count(); ++i) {
+        const QPointF punta = m_chart->mapToPosition(QPointF(i, set->at(i)), barras);
+        const QRectF caja = m_marcas[i]->boundingRect();
+        const qreal y = set->at(i) < 0 ? punta.y() + 2 : punta.y() - caja.height() - 2;
+        m_marcas[i]->setPos(punta.x() - caja.width() / 2, y);
+    }
+}
+
+QStringList PaginaGrafico::marcas() const {
+    QStringList t;
+    for (const QGraphicsSimpleTextItem *m : m_marcas)
+        t << m->text();
+    return t;
 }
 
 void PaginaGrafico::ajustarEjeValores(const Lectura &l) {

@@ -12,6 +12,7 @@ class QBarCategoryAxis;
 class QChart;
 class QChartView;
 class QCheckBox;
+class QGraphicsSimpleTextItem;
 class QDateTimeAxis;
 class QHBoxLayout;
 class QPagedPaintDevice;
@@ -63,6 +64,8 @@ public:
     void setTituloEjeValores(const QString &titulo);
     void setTituloEjeX(const QString &titulo); // the caption under the chart ("Día")
     void setLeyendaVisible(bool visible);
+    // Bar charts: each bar is marked with its share of the sum of the bars, in percent.
+    void setMarcasPorcentaje(bool on) { m_marcasPorcentaje = on; }
 
     // Runs first on every update: checks the window's own inputs and readies the data set.
     // An update it answers false with changes nothing.
@@ -99,6 +102,8 @@ public:
     qreal maximoValores() const;
     QStringList lineasTitulo() const { return m_titulo; }
     QString tituloEjeValores() const;
+    // The marks over the bars, in bar order ("25,0 %"); empty without marks.
+    QStringList marcas() const;
 
 private:
     struct Lectura;
@@ -109,6 +114,7 @@ private:
     void dibujar(const Lectura &lectura);
     void ajustarEjeValores(const Lectura &lectura);
     void aplicarAspecto();
+    void colocarMarcas();
     QString monedaActual() const;
 
     DataSet *m_datos = nullptr;
@@ -125,6 +131,8 @@ private:
     std::function<bool()> m_preparacion;
     QStringList m_titulo;
     QStringList m_categorias;
+    bool m_marcasPorcentaje = false;
+    QList<QGraphicsSimpleTextItem *> m_marcas;
 
     QChart *m_chart;
     QChartView *m_vista;

@@ -1,6 +1,7 @@
 #include "Generador.h"
 
 #include "common/Configuracion.h"
+#include "expenses/GastosAnuales.h"
 #include "expenses/GastosMensuales.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
@@ -39,6 +40,8 @@ private Q_SLOTS:
             QVERIFY2(QFileInfo(carpeta.filePath(QString::fromLatin1(sub))).isDir(), sub);
         QVERIFY(QFileInfo::exists(
             GastosMensuales::plantillaExcel(carpeta.filePath(QStringLiteral("Tablas")))));
+        QVERIFY(QFileInfo::exists(
+            GastosAnuales::plantillaExcel(carpeta.filePath(QStringLiteral("Tablas")))));
 
         Connection registro(QStringLiteral("EMPRESAS"));
         registro.setDatabaseFile(StoreFiles::registryFile(carpeta.path()));
