@@ -10,6 +10,7 @@
 #include "common/Utilidades.h"
 #include "companies/TFormCopiaSeguridad.h"
 #include "companies/TFormEmpresas.h"
+#include "expenses/TFormCargas.h"
 #include "expenses/TFormGastos.h"
 #include "expenses/TFormGastosAnuales.h"
 #include "expenses/TFormGastosCamion.h"
@@ -87,6 +88,10 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
     registrarModal(QStringLiteral("ActMostrarConfiguracion"), [this] {
         TFormConfiguracion dialogo(this);
         dialogo.exec();
+    });
+    registrarModal(QStringLiteral("actCargaGastos"), [this] {
+        TFormCargas cargas(this);
+        cargas.exec();
     });
     registrarModal(QStringLiteral("ActSalir"), [this] { Salir(); });
     registrarModal(QStringLiteral("ActAcercaDe"), [this] {

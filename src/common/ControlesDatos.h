@@ -91,6 +91,11 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 };
 
+// The period of two date boxes. A box left empty: "Seleccione el intervalo de fechas a filtrar."
+// and the focus on `desde`; a date that cannot be read: its own message and the focus on it.
+// False when the period is not complete.
+bool leerPeriodo(CajaFecha *desde, CajaFecha *hasta, QDate &inicio, QDate &fin);
+
 class CajaFechaDatos : public CajaFecha {
     Q_OBJECT
 public:

@@ -152,21 +152,7 @@ void VentanaListado::mostrarConsulta(Query *consulta) {
 }
 
 bool VentanaListado::leerPeriodo(CajaFecha *desde, CajaFecha *hasta, QDate &inicio, QDate &fin) {
-    if (Dates::isEmptyBox(desde->texto()) || Dates::isEmptyBox(hasta->texto())) {
-        msInfo(QStringLiteral("Seleccione el intervalo de fechas a filtrar."));
-        desde->setFocus();
-        return false;
-    }
-    for (CajaFecha *caja : {desde, hasta}) {
-        const QDate d = Dates::parse(caja->texto());
-        if (!d.isValid()) {
-            msError(QStringLiteral("'%1' no es una fecha válida.").arg(caja->texto()));
-            caja->setFocus();
-            return false;
-        }
-        (caja == desde ? inicio : fin) = d;
-    }
-    return true;
+    return ::leerPeriodo(desde, hasta, inicio, fin);
 }
 
 void VentanaListado::imprimir() {

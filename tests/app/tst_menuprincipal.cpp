@@ -139,7 +139,7 @@ private Q_SLOTS:
                 apariciones += int(m->menu()->actions().count(v.accion("actViajesCamion")));
         QCOMPARE(apariciones, 3);
         // Commands whose windows do not exist yet are there, disabled.
-        QVERIFY(!v.accion("ActKmCamionero")->isEnabled());
+        QVERIFY(!v.accion("actCamionGastos")->isEnabled());
         QVERIFY(v.accion("ActMostrarCamiones")->isEnabled());
         QVERIFY(v.accion("ActFacturas")->isEnabled());
         QVERIFY(v.accion("ActMostrarConfiguracion")->isEnabled());
