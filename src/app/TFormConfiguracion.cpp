@@ -4,7 +4,9 @@
 #include "common/Configuracion.h"
 #include "common/Mensajes.h"
 #include "common/Programa.h"
+#include "invoicing/GrupoRegistro.h"
 #include "store/IniFile.h"
+#include "store/TDatos.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -132,8 +134,12 @@ TFormConfiguracion::TFormConfiguracion(TFormMenuPrincipal *principal)
     auto *capaFactura = new QVBoxLayout(grupoFactura);
     capaFactura->addWidget(m_papelPreimpreso);
     capaFactura->addWidget(m_papelBlanco);
+    m_registro = new GrupoRegistro(datos);
+    if (!a.ruta.isEmpty())
+        m_registro->cargar(TDatos::instancia() ? TDatos::instancia()->db : nullptr);
     auto *capaDatos = new QVBoxLayout(datos);
     capaDatos->addWidget(grupoFactura);
+    capaDatos->addWidget(m_registro);
     capaDatos->addStretch();
     pestanas->addTab(datos, QStringLiteral("   Opciones de datos   "));
 
@@ -183,6 +189,8 @@ void TFormConfiguracion::guardar() {
     m_principal->ajustes.facturaPapelBlanco = blanco;
     ini.writeInteger(Clave::Empresa, Clave::FacturaPapelBlanco, blanco);
     AjustesEmpresa::escribirPapel(ini, m_principal->ajustes.codigo, blanco);
+    if (TDatos::instancia() && TDatos::instancia()->db)
+        m_registro->guardar(*TDatos::instancia()->db);
 }
 
 void TFormConfiguracion::cambiarContrasena() {

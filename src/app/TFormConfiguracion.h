@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 
+class GrupoRegistro;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
@@ -33,4 +34,5 @@ private:
     QLineEdit *m_reintroducirNueva;
     QRadioButton *m_papelPreimpreso;
     QRadioButton *m_papelBlanco;
+    GrupoRegistro *m_registro;
 };

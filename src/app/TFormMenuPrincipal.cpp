@@ -21,6 +21,7 @@
 #include "invoicing/TFormFacturacion.h"
 #include "invoicing/TFormLFacturas.h"
 #include "invoicing/TFormLIPRC.h"
+#include "invoicing/VerificacionRegistro.h"
 #include "operations/TFormLPortes.h"
 #include "operations/TFormLViajes.h"
 #include "operations/TFormPortes.h"
@@ -473,6 +474,7 @@ bool TFormMenuPrincipal::AbrirEmpresa() {
                         .arg(datos->TPortes->totalRecords())
                         .arg(datos->TReportes->totalRecords())
                         .arg(datos->TViajes->totalRecords()));
+                verificarRegistroAlAbrir(*datos->db, this);
             }
         } catch (const StoreError &e) {
             completa = false;

@@ -2,12 +2,18 @@
 
 #include "common/Configuracion.h"
 #include "common/Formato.h"
+#include "invoicing/CodigoQR.h"
+#include "invoicing/RegistroFacturacion.h"
 #include "store/DataSet.h"
 #include "store/Dates.h"
 #include "store/Table.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -74,6 +80,51 @@ ImpresionFactura::ImpresionFactura(Connection *db, const QString &numero)
                             .arg(QString(numero).replace('\'', QStringLiteral("''"))));
     m_lineas->setFiltered(true);
     m_lineas->open();
+    RegistroFacturacion registro(*db);
+    if (m_factura.isEmpty() || registro.estado(numero) == EstadoRegistro::SinRegistro)
+        return;
+    m_envia = registro.ajustes().envia;
+    for (const RegistroFiscal &r : registro.registros())
+        if (r.tipoRegistro == RegistroFiscal::Alta && r.numSerie == numero.trimmed())
+            m_direccionQR = RegistroFacturacion::direccionQR(
+                r.idEmisor, r.numSerie,
+                QDate::fromString(r.fechaExpedicion, QStringLiteral("dd-MM-yyyy")),
+                r.importeTotal.toDouble(), m_envia);
+    const CodigoQR qr = CodigoQR::de(m_direccionQR);
+    if (qr.vacio())
+        return;
+    // Drawn large enough, module by module, to stay sharp once scaled onto the page.
+    constexpr int kPuntos = 12;
+    QImage imagen(qr.lado * kPuntos, qr.lado * kPuntos, QImage::Format_Mono);
+    imagen.fill(1);
+    imagen.setColor(0, qRgb(0, 0, 0));
+    imagen.setColor(1, qRgb(255, 255, 255));
+    for (int y = 0; y < qr.lado * kPuntos; ++y)
+        for (int x = 0; x < qr.lado * kPuntos; ++x)
+            if (qr.oscuro(x / kPuntos, y / kPuntos))
+                imagen.setPixel(x, y, 0);
+    m_imagenQR = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                  QStringLiteral("/factura_qr_XXXXXX.png"));
+    if (!m_imagenQR->open() || !imagen.save(m_imagenQR.get(), "PNG"))
+        m_imagenQR.reset();
+    else
+        m_imagenQR->flush();
+}
+
+// 32 mm a side, within the 30 to 40 mm the tax agency asks for, the quiet zone left blank around.
+QList<Bloque> ImpresionFactura::bloquesQR(double x, double y, bool rotuloAlLado) const {
+    if (!m_imagenQR)
+        return {};
+    constexpr double kLado = 32;
+    Bloque qr = bloque(QString(), x, y, kLado, kLado);
+    qr.imagen = m_imagenQR->fileName();
+    QList<Bloque> bs{qr};
+    if (m_envia)
+        bs << (rotuloAlLado ? bloque(QStringLiteral("VERI*FACTU"), x + kLado + 2, y + kLado / 2 - 2,
+                                     28, 0, Qt::AlignLeft, 9, true)
+                            : bloque(QStringLiteral("VERI*FACTU"), x, y + kLado + 0.5, kLado, 0,
+                                     Qt::AlignHCenter, 8, true));
+    return bs;
 }
 
 ImpresionFactura::~ImpresionFactura() = default;
@@ -145,6 +196,7 @@ Listado ImpresionFactura::factura(bool papelBlanco) const {
     Bloque pagina = bloque(QStringLiteral("Página: %1/%2"), 140, 0, 50, 0, Qt::AlignRight, 7);
     pagina.numerado = true;
     l.cabeceraPagina.prepend(pagina);
+    l.cabeceraPagina << bloquesQR(66, 0, false);
     l.cabecerasColumnas = false;
     l.anadirColumna(QString(), Valor::deCampo(QStringLiteral("Fecha")), 24).medida =
         Listado::Columna::Medida::Milimetros;
@@ -162,7 +214,7 @@ Listado ImpresionFactura::facturaEuros() const {
     l.titulo = QStringLiteral("Factura ") + factura("NumFactura") + QStringLiteral(" (euros)");
     l.tituloImpreso = false;
     // Printed once, at the head of the first page.
-    l.bloquesTitulo = cabeceraPreimpresa();
+    l.bloquesTitulo = cabeceraPreimpresa() + bloquesQR(66, 0, false);
     l.cabecerasColumnas = false;
     l.anadirColumna(QString(), Valor::deCampo(QStringLiteral("Fecha")), 24).medida =
         Listado::Columna::Medida::Milimetros;
@@ -219,7 +271,7 @@ Listado ImpresionFactura::papelBlanco() const {
                       QStringLiteral("\n")),
                95, 37, 95, 28, Qt::AlignLeft, 10);
     clienteBloque.recuadro = true;
-    l.cabeceraPagina << titular << clienteBloque;
+    l.cabeceraPagina << titular << clienteBloque << bloquesQR(0, 33, true);
 
     l.anadirColumna(QStringLiteral("Fecha"), Valor::deCampo(QStringLiteral("Fecha")), 22).medida =
         Listado::Columna::Medida::Milimetros;

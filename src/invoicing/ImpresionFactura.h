@@ -8,6 +8,7 @@
 
 class Connection;
 class DataSet;
+class QTemporaryFile;
 class Table;
 
 // The printed documents of one invoice, declared over the listing engine: the invoice on the
@@ -21,6 +22,9 @@ public:
 
     bool existe() const { return !m_factura.isEmpty(); }
     bool tieneCliente() const { return !m_cliente.isEmpty(); }
+    // The tax agency's address in the QR code of an invoice issued in the company's register;
+    // empty for an invoice without its record.
+    QString direccionQR() const { return m_direccionQR; }
     // The invoice's lines in the lines index order: the records the invoice documents walk.
     DataSet *lineas() const;
 
@@ -44,8 +48,14 @@ private:
     QList<Listado::Bloque> cabeceraPreimpresa() const;
     QList<Listado::Bloque> totalesPreimpresos(bool euros) const;
     Listado papelBlanco() const;
+    // The QR code from (x, y) and, when the company sends its records, "VERI*FACTU" beside or
+    // under it; nothing for an invoice without its record.
+    QList<Listado::Bloque> bloquesQR(double x, double y, bool rotuloAlLado) const;
 
     QVariantMap m_factura;
     QVariantMap m_cliente;
     std::unique_ptr<Table> m_lineas;
+    QString m_direccionQR;
+    bool m_envia = false;
+    std::unique_ptr<QTemporaryFile> m_imagenQR;
 };

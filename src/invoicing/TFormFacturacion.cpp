@@ -11,7 +11,9 @@
 #include "common/RejillaEdicion.h"
 #include "invoicing/CalculoFactura.h"
 #include "invoicing/ImpresionFactura.h"
+#include "invoicing/RegistroFacturacion.h"
 #include "store/IniFile.h"
+#include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
@@ -107,6 +109,30 @@ DeclaracionVentana TFormFacturacion::declaracion() {
          QKeySequence(),
          {},
          false},
+        {QStringLiteral("ActEmitirFactura"),
+         QStringLiteral("Emitir factura"),
+         QStringLiteral("Registra la factura actual como emitida: ya no se podrá modificar"),
+         QKeySequence(),
+         {},
+         false},
+        {QStringLiteral("ActAnularFactura"),
+         QStringLiteral("Anular factura"),
+         QStringLiteral("Registra la anulación de la factura actual, ya emitida"),
+         QKeySequence(),
+         {},
+         false},
+        {QStringLiteral("ActRectificativa"),
+         QStringLiteral("Factura rectificativa"),
+         QStringLiteral("Crea una factura rectificativa de la factura actual, ya emitida"),
+         QKeySequence(),
+         {},
+         false},
+        {QStringLiteral("ActVerificarRegistro"),
+         QStringLiteral("Verificar registro"),
+         QStringLiteral("Comprueba las huellas y el encadenamiento del registro de facturación"),
+         QKeySequence(),
+         {},
+         false},
     };
     // Thirteen commands and the search box take two rows of a usual screen.
     v.barra = {QStringLiteral("ActLista"),
@@ -136,6 +162,11 @@ DeclaracionVentana TFormFacturacion::declaracion() {
                  QStringLiteral("-"),
                  QStringLiteral("ActCalcular"),
                  QStringLiteral("ActCobrada"),
+                 QStringLiteral("-"),
+                 QStringLiteral("ActEmitirFactura"),
+                 QStringLiteral("ActAnularFactura"),
+                 QStringLiteral("ActRectificativa"),
+                 QStringLiteral("ActVerificarRegistro"),
                  QStringLiteral("-"),
                  QStringLiteral("ActCerrar")};
     v.columnas = {
@@ -242,6 +273,17 @@ TFormFacturacion::TFormFacturacion(QWidget *parent) : VentanaRegistro(declaracio
             &TFormFacturacion::imprimirSobre);
     connect(accion(QStringLiteral("ActImprimirListado")), &QAction::triggered, this,
             &TFormFacturacion::imprimirListado);
+    connect(accion(QStringLiteral("ActEmitirFactura")), &QAction::triggered, this,
+            &TFormFacturacion::emitirFactura);
+    connect(accion(QStringLiteral("ActAnularFactura")), &QAction::triggered, this,
+            &TFormFacturacion::anularFactura);
+    connect(accion(QStringLiteral("ActRectificativa")), &QAction::triggered, this,
+            &TFormFacturacion::facturaRectificativa);
+    connect(accion(QStringLiteral("ActVerificarRegistro")), &QAction::triggered, this,
+            &TFormFacturacion::verificarRegistro);
+    for (auto senal : {&DataSet::afterScroll, &DataSet::afterInsert, &DataSet::afterCancel,
+                       &DataSet::afterRefresh, &DataSet::afterPost})
+        connect(tabla(), senal, this, &TFormFacturacion::seguirRegistro);
 
     connect(tabla(), &DataSet::afterInsert, this, [this] {
         tabla()->setValue(QStringLiteral("Fecha"), QDate::currentDate());
@@ -284,6 +326,7 @@ void TFormFacturacion::abrirTablas() {
         grafico()->setTituloEjeValores(QStringLiteral("Importe (") + moneda + QStringLiteral(")"));
     }
     seguirCliente();
+    seguirRegistro();
 }
 
 QWidget *TFormFacturacion::crearEdicion() {
@@ -322,6 +365,9 @@ QWidget *TFormFacturacion::crearEdicion() {
     m_cliente->enlazar(fuente(), QStringLiteral("CIF"));
     m_pais = new QLabel(w);
     m_pais->setObjectName(QStringLiteral("LPais"));
+    m_estadoRegistro = new QLabel(w);
+    m_estadoRegistro->setObjectName(QStringLiteral("LEstadoRegistro"));
+    m_estadoRegistro->setStyleSheet(QStringLiteral("font-weight: bold; color: #8b0000;"));
 
     cabecera->addWidget(etiqueta(QStringLiteral("&Nº Factura"), m_numero), 0, 0);
     cabecera->addWidget(m_numero, 0, 1);
@@ -335,6 +381,7 @@ QWidget *TFormFacturacion::crearEdicion() {
     cabecera->addWidget(m_cliente, 1, 1, 1, 5);
     cabecera->addWidget(new QLabel(QStringLiteral("País:"), w), 1, 6);
     cabecera->addWidget(m_pais, 1, 7);
+    cabecera->addWidget(m_estadoRegistro, 0, 8, 2, 1);
     cabecera->setColumnStretch(8, 1);
 
     const QList<ColumnaEdicion> columnas = {
@@ -358,6 +405,14 @@ QWidget *TFormFacturacion::crearEdicion() {
             << QStringLiteral("Validar concepto") << QStringLiteral("Cancelar edición"),
         QStringLiteral("NumFactura"), QStringLiteral("NumFactura"),
         QStringLiteral("Antes de añadir conceptos debe añadir la factura."), kSeccionAnchos, w);
+    const auto alAnadirLinea = m_rejillaLineas->antesDeAnadir;
+    m_rejillaLineas->antesDeAnadir = [this, alAnadirLinea] {
+        if (facturaRegistrada()) {
+            msInfo(QStringLiteral("La factura está emitida: no se le pueden añadir conceptos."));
+            return false;
+        }
+        return !alAnadirLinea || alAnadirLinea();
+    };
     auto *calcularBoton = new QPushButton(QStringLiteral("Calcular factura"), w);
     calcularBoton->setObjectName(QStringLiteral("BCalcular"));
     calcularBoton->setToolTip(QStringLiteral("Calcula la factura actual"));
@@ -410,6 +465,8 @@ QWidget *TFormFacturacion::crearEdicion() {
     totales->addWidget(etiqueta(QStringLiteral("Importe total:"), euros), 1, 4);
     totales->addWidget(euros, 1, 5);
     totales->setColumnStretch(6, 1);
+    m_fiscales = {m_numero, tipo,  fecha, m_cliente, calcularBoton, iva,  cambio,
+                  moneda,   bruto, base,  totalIva,  otro,          euros};
 
     auto *barraLineas = new QHBoxLayout;
     barraLineas->addWidget(calcularBoton);
@@ -422,6 +479,7 @@ QWidget *TFormFacturacion::crearEdicion() {
     capa->addWidget(m_rejillaLineas, 1);
     capa->addLayout(totales);
     seguirCliente();
+    seguirRegistro();
     return w;
 }
 
@@ -460,6 +518,12 @@ bool TFormFacturacion::grabarDetalles() {
 void TFormFacturacion::calcularFactura() {
     if (!grabarDetalles() || !grabar() || !tabla()->isActive() || tabla()->isEmpty())
         return;
+    if (facturaRegistrada()) {
+        msAtencion(QStringLiteral("La factura nº: %1 está emitida: no se puede volver a calcular. "
+                                  "Para corregirla haga una factura rectificativa, o anúlela.")
+                       .arg(tabla()->value(QStringLiteral("NumFactura")).toString().trimmed()));
+        return;
+    }
     const QString numero = tabla()->value(QStringLiteral("NumFactura")).toString();
     const QString cliente = m_cliente ? m_cliente->textoMostrado()
                                       : tabla()->value(QStringLiteral("LCliente")).toString();
@@ -517,7 +581,7 @@ QString TFormFacturacion::facturaAImprimir() {
 // invoice printed stays the current one.
 void TFormFacturacion::imprimir() {
     const QString numero = facturaAImprimir();
-    if (numero.isEmpty())
+    if (numero.isEmpty() || !emitidaParaImprimir(numero))
         return;
     ImpresionFactura impresion(tabla()->connection(), numero);
     const ValoresPrincipales *v = ValoresPrincipales::instancia();
@@ -527,7 +591,7 @@ void TFormFacturacion::imprimir() {
 
 void TFormFacturacion::imprimirEuros() {
     const QString numero = facturaAImprimir();
-    if (numero.isEmpty())
+    if (numero.isEmpty() || !emitidaParaImprimir(numero))
         return;
     ImpresionFactura impresion(tabla()->connection(), numero);
     MotorListado(impresion.facturaEuros(), impresion.lineas()).previsualizarSegunAjustes(this);
@@ -605,4 +669,255 @@ void TFormFacturacion::closeEvent(QCloseEvent *e) {
         m_rejillaLineas->guardarAnchos();
     m_lineas->close();
     m_clientes->close();
+}
+
+bool TFormFacturacion::puedeEliminar() {
+    if (!facturaRegistrada())
+        return true;
+    msAtencion(QStringLiteral("La factura nº: %1 está emitida y registrada: no se puede eliminar. "
+                              "Para dejarla sin efecto use \"Anular factura\".")
+                   .arg(tabla()->value(QStringLiteral("NumFactura")).toString().trimmed()));
+    return false;
+}
+
+// Booking and collecting an issued invoice stay open; its fiscal data do not.
+void TFormFacturacion::comprobarRegistro() {
+    if (m_numeroRegistrado.isEmpty() || tabla()->state() != DataSet::Edit)
+        return;
+    static const QStringList fiscales{
+        QStringLiteral("NumFactura"),  QStringLiteral("Fecha"),      QStringLiteral("C"),
+        QStringLiteral("CIF"),         QStringLiteral("Tbruto"),     QStringLiteral("Dto"),
+        QStringLiteral("Base"),        QStringLiteral("Iva"),        QStringLiteral("TotalIva"),
+        QStringLiteral("TotalRecibo"), QStringLiteral("Acuenta"),    QStringLiteral("Retencion"),
+        QStringLiteral("APagar"),      QStringLiteral("Euros"),      QStringLiteral("Moneda"),
+        QStringLiteral("Cambio"),      QStringLiteral("OtroImporte")};
+    const TableDef *def = Schema::find(QStringLiteral("facturas.DB"));
+    Statement st(tabla()->connection()->handle(),
+                 QStringLiteral("SELECT %1 FROM facturas WHERE NumFactura = ?")
+                     .arg(fiscales.join(QStringLiteral(", "))));
+    st.bind(1, m_numeroRegistrado);
+    if (!st.step())
+        return;
+    for (int i = 0; i < fiscales.size(); ++i) {
+        const FieldDef *f = def->field(fiscales[i]);
+        const QVariant guardado = st.columnAs(i, f->type);
+        const QVariant actual = tabla()->value(fiscales[i]);
+        const bool igual = f->isNumeric() ? guardado.toDouble() == actual.toDouble() &&
+                                                guardado.isNull() == actual.isNull()
+                           : f->type == FieldType::Date ? guardado.toDate() == actual.toDate()
+                                                        : guardado.toString() == actual.toString();
+        if (!igual)
+            throw StoreError(StoreError::InvalidValue,
+                             QStringLiteral("La factura nº: %1 está emitida y registrada: sus "
+                                            "datos fiscales no se pueden modificar. Para "
+                                            "corregirla haga una factura rectificativa, o "
+                                            "anúlela.")
+                                 .arg(m_numeroRegistrado.trimmed()));
+    }
+}
+
+QString TFormFacturacion::nifEmpresa() const {
+    const ValoresPrincipales *v = ValoresPrincipales::instancia();
+    return v ? v->ajustes.cif.trimmed() : QString();
+}
+
+bool TFormFacturacion::registroActivo() const {
+    Connection *db = tabla()->connection();
+    if (!db || !db->isOpen())
+        return false;
+    try {
+        return RegistroFacturacion(*db).ajustes().activo;
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+
+bool TFormFacturacion::facturaRegistrada() const {
+    if (!tabla()->isActive() || tabla()->isEmpty() || tabla()->state() == DataSet::Insert)
+        return false;
+    try {
+        return RegistroFacturacion(*tabla()->connection())
+                   .estado(tabla()->value(QStringLiteral("NumFactura")).toString()) !=
+               EstadoRegistro::SinRegistro;
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+
+void TFormFacturacion::seguirRegistro() {
+    if (!tabla()->isActive())
+        return;
+    bool hayRegistro = false;
+    try {
+        hayRegistro = RegistroFacturacion(*tabla()->connection()).existe();
+    } catch (const StoreError &) {
+    }
+    for (const char *n :
+         {"ActEmitirFactura", "ActAnularFactura", "ActRectificativa", "ActVerificarRegistro"})
+        accion(QString::fromLatin1(n))->setVisible(hayRegistro);
+    EstadoRegistro estado = EstadoRegistro::SinRegistro;
+    if (hayRegistro && !tabla()->isEmpty() && tabla()->state() != DataSet::Insert) {
+        try {
+            estado = RegistroFacturacion(*tabla()->connection())
+                         .estado(tabla()->value(QStringLiteral("NumFactura")).toString());
+        } catch (const StoreError &) {
+        }
+    }
+    const bool bloqueada = estado != EstadoRegistro::SinRegistro;
+    m_numeroRegistrado =
+        bloqueada ? tabla()->value(QStringLiteral("NumFactura")).toString() : QString();
+    accion(QStringLiteral("ActEmitirFactura"))->setEnabled(!bloqueada);
+    accion(QStringLiteral("ActAnularFactura"))->setEnabled(estado == EstadoRegistro::Emitida);
+    accion(QStringLiteral("ActRectificativa"))->setEnabled(estado == EstadoRegistro::Emitida);
+    accion(QStringLiteral("ActCalcular"))->setEnabled(!bloqueada);
+    if (m_estadoRegistro)
+        m_estadoRegistro->setText(estado == EstadoRegistro::Emitida   ? QStringLiteral("EMITIDA")
+                                  : estado == EstadoRegistro::Anulada ? QStringLiteral("ANULADA")
+                                                                      : QString());
+    for (QWidget *w : std::as_const(m_fiscales))
+        w->setEnabled(!bloqueada);
+    if (m_rejillaLineas) {
+        m_rejillaLineas->vista()->setEditTriggers(
+            bloqueada ? QAbstractItemView::NoEditTriggers
+                      : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+        m_rejillaLineas->navegador()->setEnabled(!bloqueada);
+    }
+}
+
+bool TFormFacturacion::emitidaParaImprimir(const QString &numero) {
+    if (!registroActivo() || facturaRegistrada())
+        return true;
+    RegistroFacturacion registro(*tabla()->connection());
+    const AjustesRegistro a = registro.ajustes();
+    const QDate fecha = tabla()->value(QStringLiteral("Fecha")).toDate();
+    if (a.inicio.isValid() && fecha.isValid() && fecha < a.inicio)
+        return true; // dated before the register began
+    if (!msSi(QStringLiteral("La factura nº: %1 no está emitida.\r\rAntes de imprimirla debe "
+                             "emitirse: se registra y ya no se podrá modificar ni eliminar.\r\r"
+                             "¿Desea emitirla ahora?")
+                  .arg(numero.trimmed())))
+        return false;
+    const QString motivo = registro.motivoNoEmitible(numero, nifEmpresa());
+    if (!motivo.isEmpty()) {
+        msAtencion(motivo);
+        return false;
+    }
+    try {
+        registro.emitir(numero, nifEmpresa());
+    } catch (const StoreError &e) {
+        msError(e.message());
+        return false;
+    }
+    seguirRegistro();
+    return true;
+}
+
+void TFormFacturacion::emitirFactura() {
+    if (!grabarDetalles() || !grabar() || !tabla()->isActive() || tabla()->isEmpty())
+        return;
+    const QString numero = tabla()->value(QStringLiteral("NumFactura")).toString();
+    RegistroFacturacion registro(*tabla()->connection());
+    const QString motivo = registro.motivoNoEmitible(numero, nifEmpresa());
+    if (!motivo.isEmpty()) {
+        msAtencion(motivo);
+        return;
+    }
+    if (!msSi(QStringLiteral("Se va a emitir la factura nº: %1.\r\rUna vez emitida queda "
+                             "registrada y no se podrá modificar ni eliminar.\r\r¿Desea "
+                             "continuar?")
+                  .arg(numero.trimmed())))
+        return;
+    try {
+        registro.emitir(numero, nifEmpresa());
+    } catch (const StoreError &e) {
+        msError(e.message());
+        return;
+    }
+    seguirRegistro();
+    msInfo(QStringLiteral("La factura nº: %1 ha sido emitida y registrada.").arg(numero.trimmed()));
+}
+
+void TFormFacturacion::anularFactura() {
+    if (!grabarDetalles() || !grabar() || !tabla()->isActive() || tabla()->isEmpty())
+        return;
+    const QString numero = tabla()->value(QStringLiteral("NumFactura")).toString().trimmed();
+    RegistroFacturacion registro(*tabla()->connection());
+    if (registro.estado(numero) != EstadoRegistro::Emitida) {
+        msAtencion(registro.estado(numero) == EstadoRegistro::Anulada
+                       ? QStringLiteral("La factura nº: %1 ya está anulada.").arg(numero)
+                       : QStringLiteral("La factura nº: %1 no está emitida: no hay nada que "
+                                        "anular.")
+                             .arg(numero));
+        return;
+    }
+    if (!msSi(QStringLiteral("Se va a registrar la anulación de la factura nº: %1.\r\rLa "
+                             "anulación no se puede deshacer. ¿Desea continuar?")
+                  .arg(numero)))
+        return;
+    try {
+        registro.anular(numero, nifEmpresa());
+    } catch (const StoreError &e) {
+        msError(e.message());
+        return;
+    }
+    seguirRegistro();
+    msInfo(QStringLiteral("La anulación de la factura nº: %1 ha sido registrada.").arg(numero));
+}
+
+void TFormFacturacion::facturaRectificativa() {
+    if (!grabarDetalles() || !grabar() || !tabla()->isActive() || tabla()->isEmpty())
+        return;
+    const QString original = tabla()->value(QStringLiteral("NumFactura")).toString().trimmed();
+    RegistroFacturacion registro(*tabla()->connection());
+    if (registro.estado(original) != EstadoRegistro::Emitida) {
+        msAtencion(QStringLiteral("Sólo se rectifica una factura emitida y no anulada: la "
+                                  "factura nº: %1 no lo está.")
+                       .arg(original));
+        return;
+    }
+    const std::optional<QString> nueva = pedirTexto(
+        QStringLiteral("Factura rectificativa..."),
+        QStringLiteral("Número de la factura rectificativa de la factura nº: %1").arg(original));
+    if (!nueva || nueva->trimmed().isEmpty())
+        return;
+    const std::optional<QString> tipo =
+        pedirTexto(QStringLiteral("Factura rectificativa..."),
+                   QStringLiteral("Tipo de factura rectificativa:\r\r") +
+                       RegistroFacturacion::tiposRectificativa().join(QStringLiteral("\r")),
+                   QStringLiteral("R1"));
+    if (!tipo)
+        return;
+    const bool sustitucion =
+        msSi(QStringLiteral("¿Rectificar por sustitución?\r\r  · Sí: la rectificativa lleva la "
+                            "factura entera, corregida.\r  · No: por diferencias, lleva sólo lo "
+                            "que cambia (en negativo lo que se quita)."));
+    try {
+        registro.crearRectificativa(original, *nueva, tipo->trimmed().left(2).toUpper(),
+                                    sustitucion);
+    } catch (const StoreError &e) {
+        msError(e.message());
+        return;
+    }
+    tabla()->refresh();
+    tabla()->locate(QStringLiteral("NumFactura"), nueva->trimmed());
+    m_lineas->refresh();
+    mostrarPagina(Pagina::Edicion);
+    msInfo(QStringLiteral("Se ha creado la factura rectificativa nº: %1 de la factura nº: %2.\r\r"
+                          "Corrija sus conceptos, pulse \"Calcular factura\" y emítala.")
+               .arg(nueva->trimmed(), original));
+}
+
+void TFormFacturacion::verificarRegistro() {
+    ComprobacionRegistro c;
+    try {
+        c = RegistroFacturacion(*tabla()->connection()).verificar();
+    } catch (const StoreError &e) {
+        msError(e.message());
+        return;
+    }
+    if (c.correcta())
+        msInfo(c.texto());
+    else
+        msError(c.texto());
 }

@@ -84,7 +84,9 @@ private Q_SLOTS:
         MensajesGuionizados mensajes;
         TFormMenuPrincipal v;
         TFormConfiguracion dialogo(&v);
-        const QList<QCheckBox *> cajas = dialogo.findChildren<QCheckBox *>();
+        QList<QCheckBox *> cajas = dialogo.findChildren<QCheckBox *>();
+        // The company's invoice register is no option of the file.
+        cajas.removeAll(dialogo.findChild<QCheckBox *>(QStringLiteral("CBRegistroFacturacion")));
         QCOMPARE(cajas.size(), 10);
         for (QCheckBox *c : cajas) {
             const bool soloFichero = c->objectName() == QLatin1String("CBCargarFormularios") ||
