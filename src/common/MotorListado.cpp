@@ -3,24 +3,20 @@
 #include "common/Configuracion.h"
 
 #include "common/Mensajes.h"
+#include "common/VistaPreliminar.h"
 #include "store/DataSet.h"
 #include "store/Table.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QFont>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTextLayout>
-#include <QToolBar>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -843,14 +839,20 @@ void MotorListado::pintarPagina(QPainter &painter, int indice) {
     pintar(painter, pagina(indice));
 }
 
-bool MotorListado::pintarEn(QPaintDevice &dispositivo, const std::function<void()> &nuevaHoja) {
-    numeroPaginas();
+bool MotorListado::pintarEn(QPaintDevice &dispositivo, const std::function<void()> &nuevaHoja,
+                            int desde, int hasta) {
+    const int total = numeroPaginas();
+    desde = std::clamp(desde, 0, std::max(0, total - 1));
+    if (hasta < 0 || hasta >= total)
+        hasta = total - 1;
     QPainter p;
     if (!p.begin(&dispositivo))
         return false;
     // One page laid out, painted and let go at a time.
-    recorrer(0, [&](int indice, PaginaListado &pagina) {
-        if (indice > 0)
+    recorrer(desde, [&](int indice, PaginaListado &pagina) {
+        if (indice > hasta)
+            return false;
+        if (indice > desde)
             nuevaHoja();
         pintar(p, pagina);
         return true;
@@ -866,11 +868,12 @@ bool MotorListado::guardarPdf(const QString &ruta) {
     return pintarEn(pdf, [&pdf] { pdf.newPage(); });
 }
 
-bool MotorListado::imprimir(QPrinter *printer) {
+bool MotorListado::imprimir(QPrinter *printer, int desde, int hasta) {
     printer->setFullPage(true);
     printer->setPageLayout(composicion(m_listado.orientacion));
     printer->setDocName(m_listado.titulo);
-    return pintarEn(*printer, [printer] { printer->newPage(); });
+    return pintarEn(
+        *printer, [printer] { printer->newPage(); }, desde, hasta);
 }
 
 void MotorListado::previsualizarSegunAjustes(QWidget *parent) {
@@ -887,32 +890,7 @@ void MotorListado::previsualizar(QWidget *parent, bool progreso) {
             m_datos->enableControls();
     });
     preparar(progreso);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setPageLayout(composicion(m_listado.orientacion));
-    QPrintPreviewDialog dialogo(&printer, parent);
-    dialogo.setObjectName(QStringLiteral("VistaPreliminar"));
-    dialogo.setWindowTitle(m_listado.titulo);
-    QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo,
-                     [this](QPrinter *p) { imprimir(p); });
-    auto *pdf = new QAction(QStringLiteral("Guardar como PDF..."), &dialogo);
-    pdf->setObjectName(QStringLiteral("ActGuardarPdf"));
-    QObject::connect(pdf, &QAction::triggered, &dialogo, [this, &dialogo] {
-        const QString ruta =
-            QFileDialog::getSaveFileName(&dialogo, QStringLiteral("Guardar como PDF"), QString(),
-                                         QStringLiteral("Documentos PDF (*.pdf)"));
-        if (ruta.isEmpty())
-            return;
-        const QString fichero = ruta.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
-                                    ? ruta
-                                    : ruta + QStringLiteral(".pdf");
-        if (!guardarPdf(fichero))
-            msError(QStringLiteral("No se ha podido guardar el fichero %1.").arg(fichero));
-    });
-    if (auto *barra = dialogo.findChild<QToolBar *>())
-        barra->addAction(pdf);
-    else
-        dialogo.addAction(pdf);
+    VistaPreliminar dialogo(*this, m_listado.titulo, parent);
     // The preview takes the main window's place, its pages as wide as the window: a listing is
     // read there, not glimpsed in a small box.
     if (QWidget *ventana = parent ? parent->window() : QApplication::activeWindow())
@@ -920,9 +898,5 @@ void MotorListado::previsualizar(QWidget *parent, bool progreso) {
     else if (QScreen *pantalla = QApplication::primaryScreen())
         dialogo.setGeometry(pantalla->availableGeometry());
     dialogo.setWindowState(dialogo.windowState() | Qt::WindowMaximized);
-    if (auto *ancho = dialogo.findChild<QAction *>(QStringLiteral("fitWidthAction")))
-        ancho->trigger();
-    else if (auto *vista = dialogo.findChild<QPrintPreviewWidget *>())
-        vista->fitToWidth();
     dialogo.exec();
 }

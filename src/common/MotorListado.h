@@ -76,8 +76,9 @@ public:
     void pintarPagina(QPainter &painter, int pagina);
     // False when the file cannot be written.
     bool guardarPdf(const QString &ruta);
-    // False when the printer cannot be painted on.
-    bool imprimir(QPrinter *printer);
+    // False when the printer cannot be painted on. Pages `desde` to `hasta`, from 0; all of
+    // them when `hasta` is negative.
+    bool imprimir(QPrinter *printer, int desde = 0, int hasta = -1);
     // The modal print preview, from which the user prints or saves a PDF file; it opens
     // maximised over the parent's window at page width. The progress window, when asked for,
     // is closed before it opens.
@@ -102,7 +103,8 @@ private:
     // Lays out from page `desde` on, handing each finished page to `recibir` until it answers
     // false.
     void recorrer(int desde, const std::function<bool(int, PaginaListado &)> &recibir);
-    bool pintarEn(QPaintDevice &dispositivo, const std::function<void()> &nuevaHoja);
+    bool pintarEn(QPaintDevice &dispositivo, const std::function<void()> &nuevaHoja, int desde = 0,
+                  int hasta = -1);
 
     Listado m_listado;
     DataSet *m_datos;

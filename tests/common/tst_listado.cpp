@@ -2,6 +2,7 @@
 #include "app/TFormMenuPrincipal.h"
 #include "common/Listado.h"
 #include "common/MotorListado.h"
+#include "common/VistaPreliminar.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
 #include "store/Table.h"
@@ -10,12 +11,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
-#include <QFileDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +40,15 @@ class TstListado : public QObject {
     Connection db{QStringLiteral("VIVOZED")};
     std::unique_ptr<TFormMenuPrincipal> principal;
     int largos = 0; // hauls of the long run that wrap
+    QSizeF motorTamano;
+
+    static QStringList paginasPdf(const QString &ruta) {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ruta, "-"});
+        if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\f', Qt::SkipEmptyParts);
+    }
 
     void porte(int n, const QString &matricula, QVariant precio, const QString &carga,
                const QString &descarga = QStringLiteral("BARCELONA")) {
@@ -419,37 +428,33 @@ private Q_SLOTS:
                                           },
                                           [&] { avisos << QStringLiteral("cerrar"); }});
         QTemporaryDir dir;
-        const QString ruta = dir.filePath(QStringLiteral("vista.pdf"));
+        const QString ruta = dir.filePath(QStringLiteral("vista"));
         QStringList alAbrir;
-        bool quieta = false, guardado = false, maximizada = false;
+        bool quieta = false, maximizada = false;
         QRect zona;
-        QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
+        HojasVista::Ajuste ajuste = HojasVista::Ajuste::Libre;
+        int anchoHoja = 0, anchoVista = 0;
         QWidget ventana;
         ventana.setGeometry(20, 20, 600, 400);
         QTimer::singleShot(0, this, [&] {
-            auto *vista = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            auto *vista = qobject_cast<VistaPreliminar *>(QApplication::activeModalWidget());
             if (!vista)
                 return;
             alAbrir = avisos;
             quieta = t->controlsDisabled();
             maximizada = vista->windowState().testFlag(Qt::WindowMaximized);
             zona = vista->geometry();
-            if (auto *paginas = vista->findChild<QPrintPreviewWidget *>())
-                zoom = paginas->zoomMode();
-            auto *accion = vista->findChild<QAction *>(QStringLiteral("ActGuardarPdf"));
-            if (accion) {
-                QTimer::singleShot(0, this, [&] {
-                    if (auto *f = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                        f->selectFile(ruta);
-                        static_cast<QDialog *>(f)->accept();
-                    }
-                });
+            ajuste = vista->hojas()->ajuste();
+            anchoVista = vista->hojas()->viewport()->width();
+            anchoHoja = qRound(motorTamano.width() * vista->hojas()->zoom() *
+                               vista->hojas()->viewport()->logicalDpiX() / 25.4);
+            vista->fijarElegirPdf([&] { return ruta; });
+            if (auto *accion = vista->findChild<QAction *>(QStringLiteral("ActGuardarPdf")))
                 accion->trigger();
-                guardado = QFile::exists(ruta);
-            }
             vista->reject();
         });
         MotorListado motor(listadoPortes(QString(), QStringLiteral("3")), t);
+        motorTamano = motor.tamanoPapel();
         motor.previsualizar(&ventana, progreso);
         MotorListado::fijarAvisoProgreso({});
 
@@ -459,7 +464,7 @@ private Q_SLOTS:
         QCOMPARE(alAbrir, esperados);
         QCOMPARE(avisos, esperados);
         QVERIFY(quieta);
-        QVERIFY(guardado);
+        QCOMPARE(paginasPdf(ruta + QStringLiteral(".pdf")).size(), 1);
         // Over the whole window that asked for it, its pages as wide as it is.
         QVERIFY(maximizada);
         QVERIFY2(zona.contains(ventana.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
@@ -467,8 +472,78 @@ private Q_SLOTS:
                                                                    .arg(zona.y())
                                                                    .arg(zona.width())
                                                                    .arg(zona.height())));
-        QCOMPARE(zoom, QPrintPreviewWidget::FitToWidth);
+        QCOMPARE(ajuste, HojasVista::Ajuste::AnchoPagina);
+        QVERIFY2(anchoHoja <= anchoVista && anchoHoja > anchoVista * 8 / 10,
+                 qPrintable(QStringLiteral("%1 / %2").arg(anchoHoja).arg(anchoVista)));
         QVERIFY(!t->controlsDisabled());
+    }
+
+    // A long listing is looked at page by page: only the pages in sight are painted and kept,
+    // the page box follows the view and moves it, and printing a range prints those pages.
+    void vistaDeUnListadoLargo() {
+        {
+            Transaction tx(db);
+            for (int i = 0; i < 700; ++i)
+                porte(1000 + i, QStringLiteral("3333CCC"), 1.0, QStringLiteral("CARGA %1").arg(i));
+            tx.commit();
+        }
+        QObject owner;
+        MotorListado motor(listadoPortes(QString(), QStringLiteral("700")),
+                           abrir(&owner, QStringLiteral("3333CCC")));
+        const int paginas = motor.numeroPaginas();
+        QVERIFY2(paginas > 10, qPrintable(QString::number(paginas)));
+        VistaPreliminar vista(motor, QStringLiteral("LISTADO DE PORTES"));
+        vista.resize(900, 700);
+        vista.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&vista));
+        HojasVista *hojas = vista.hojas();
+        auto *numero = vista.findChild<QSpinBox *>(QStringLiteral("Pagina"));
+        QVERIFY(numero);
+        const auto pintadas = [&] {
+            hojas->viewport()->repaint();
+            const auto [primera, ultima] = hojas->paginasVisibles();
+            return std::pair{hojas->imagenesGuardadas(), ultima - primera + 1};
+        };
+        const auto comprobar = [&](int pagina) {
+            QCOMPARE(hojas->paginaActual(), pagina);
+            QCOMPARE(numero->value(), pagina + 1);
+            const auto [guardadas, visibles] = pintadas();
+            QVERIFY2(guardadas >= 1 && guardadas <= std::max(4, visibles + 2),
+                     qPrintable(QStringLiteral("%1 de %2").arg(guardadas).arg(visibles)));
+        };
+        comprobar(0);
+        // The page in sight is paper with print on it, not the grey around it.
+        const QImage pantalla = hojas->viewport()->grab().toImage();
+        QCOMPARE(pantalla.pixelColor(pantalla.width() / 2, 20), QColor(Qt::white));
+
+        vista.findChild<QAction *>(QStringLiteral("ActUltimaPagina"))->trigger();
+        comprobar(paginas - 1);
+        vista.findChild<QAction *>(QStringLiteral("ActPaginaAnterior"))->trigger();
+        comprobar(paginas - 2);
+        for (int i = 0; i < paginas; ++i) // scrolling through every page keeps no more images
+            hojas->irAPagina(i), pintadas();
+        comprobar(paginas - 1);
+        numero->setValue(3);
+        comprobar(2);
+
+        vista.findChild<QAction *>(QStringLiteral("ActPaginaEntera"))->trigger();
+        QVERIFY(qRound(motor.tamanoPapel().height() * hojas->zoom() *
+                       hojas->viewport()->logicalDpiX() / 25.4) <= hojas->viewport()->height());
+        const double entera = hojas->zoom();
+        vista.findChild<QAction *>(QStringLiteral("ActAcercar"))->trigger();
+        QCOMPARE(hojas->ajuste(), HojasVista::Ajuste::Libre);
+        QVERIFY(hojas->zoom() > entera);
+        QCOMPARE(hojas->paginaActual(), 2); // zooming keeps the page in sight
+
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("rango.pdf")));
+        QVERIFY(motor.imprimir(&printer, 1, 2));
+        const QStringList impresas = paginasPdf(printer.outputFileName());
+        QCOMPARE(impresas.size(), 2);
+        QVERIFY(impresas[0].contains(QStringLiteral("2/%1").arg(paginas)));
+        QVERIFY(impresas[1].contains(QStringLiteral("3/%1").arg(paginas)));
     }
 };
 
