@@ -25,6 +25,7 @@
 #include "operations/TFormLPortes.h"
 #include "operations/TFormLViajes.h"
 #include "operations/TFormPortes.h"
+#include "operations/TFormReportes.h"
 #include "operations/TFormViajes.h"
 #include "store/Dates.h"
 #include "store/IniFile.h"
@@ -125,6 +126,8 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
                      [] { return new TFormViajes; });
     registrarVentana(QStringLiteral("ActMostrarPortes"), QStringLiteral("FormPortes"),
                      [] { return new TFormPortes; });
+    registrarVentana(QStringLiteral("ActMostrarReportes"), QStringLiteral("FormReportes"),
+                     [] { return new TFormReportes; });
     registrarModal(
         QStringLiteral("ActMostrarCopiaSeguridad"),
         [this] {

@@ -2,6 +2,7 @@
 
 #include "store/StoreError.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,15 @@ void LibroExcel::texto(int fila, int columna, const QString &valor) {
 
 void LibroExcel::numero(int fila, int columna, double valor) {
     comprobar(worksheet_write_number(m_hoja, fila, columna, valor, nullptr));
+}
+
+void LibroExcel::fecha(int fila, int columna, const QDate &valor) {
+    if (!m_formatoFecha) {
+        m_formatoFecha = workbook_add_format(m_libro);
+        format_set_num_format(m_formatoFecha, "dd/mm/yyyy");
+    }
+    lxw_datetime d{valor.year(), valor.month(), valor.day(), 0, 0, 0.0};
+    comprobar(worksheet_write_datetime(m_hoja, fila, columna, &d, m_formatoFecha));
 }
 
 void LibroExcel::formula(int fila, int columna, const QString &formula, double valor) {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <memory>
 
+class QDate;
+struct lxw_format;
 struct lxw_workbook;
 struct lxw_worksheet;
 
@@ -20,6 +22,8 @@ public:
 
     void texto(int fila, int columna, const QString &valor);
     void numero(int fila, int columna, double valor);
+    // A date cell, shown dd/mm/yyyy.
+    void fecha(int fila, int columna, const QDate &valor);
     void formula(int fila, int columna, const QString &formula, double valor);
     void anchoColumna(int columna, double ancho);
     // Writes the file, replacing one of the same name. Throws when it cannot be written.
@@ -37,4 +41,5 @@ private:
     QString m_temporal;
     lxw_workbook *m_libro = nullptr;
     lxw_worksheet *m_hoja = nullptr;
+    lxw_format *m_formatoFecha = nullptr;
 };

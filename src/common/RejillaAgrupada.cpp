@@ -1,23 +1,37 @@
 #include "common/RejillaAgrupada.h"
 
+#include "common/Formato.h"
 #include "common/Mensajes.h"
 #include "common/TextoCampo.h"
 #include "store/DataSet.h"
+#include "store/Dates.h"
+#include "store/FilterParser.h"
 #include "store/IniFile.h"
+#include "store/Numbers.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 
-#include <QAbstractTableModel>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCollator>
+#include <QDrag>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
-#include <QSortFilterProxyModel>
 #include <QStyle>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace {
 constexpr int kRolValor = Qt::UserRole;
@@ -25,6 +39,8 @@ constexpr int kRolId = Qt::UserRole + 1;
 
 const QString kClaveColumnas = QStringLiteral("Columnas");
 const QString kClaveOrdenacion = QStringLiteral("Ordenacion");
+const QString kClaveAgrupacion = QStringLiteral("Agrupacion");
+constexpr char kMimeColumna[] = "application/x-velmora-columna";
 QString claveAncho(const QString &campo) {
     return QStringLiteral("Ancho.") + campo;
 }
@@ -32,58 +48,504 @@ QString claveOculta(const QString &campo) {
     return QStringLiteral("Oculta.") + campo;
 }
 
-bool esNumero(const QVariant &v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Every loaded row: the record's identity, its values and the texts shown.
+// The loaded rows, column by column, and the rows shown: filtered, sorted and grouped as row
+// numbers into the columns. A tree for the view: the groups, and under the innermost ones (or
+// under the root without groups) the rows.
 
-class RejillaAgrupada::Modelo : public QAbstractTableModel {
+class RejillaAgrupada::Modelo : public QAbstractItemModel {
 public:
-    struct Fila {
-        qint64 id = 0;
-        QVector<QVariant> valores;
-        QVector<QString> textos;
+    enum class Clase { Texto, Numero, Fecha };
+    struct Columna {
+        Clase clase = Clase::Texto;
+        FieldType tipo = FieldType::Text;
+        QVector<quint32> indice; // texts: into the pool; 0 is the empty text
+        QStringList pool{QString()};
+        QVector<double> numero;         // NaN when empty
+        QVector<qint32> dia;            // Julian day; 0 when empty
+        mutable QVector<quint32> rango; // texts: each pool entry's place in Spanish order
+    };
+    struct Grupo {
+        int padre = 0; // 0: the root
+        int nivel = 0;
+        int columna = 0;
+        int desde = 0, hasta = 0; // its rows in `orden`
+        int posicion = 0;         // among its parent's children
+        QVector<int> hijos;       // groups below it; none for the innermost
+        QVector<double> sumas;    // per column, for the summed ones
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    Modelo(RejillaAgrupada *rejilla)
+        : QAbstractItemModel(rejilla), m_collator(QLocale(QLocale::Spanish, QLocale::Spain)) {
+        m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
 
     QList<ColumnaRejilla> columnas;
-    QVector<Fila> filas;
+    QVector<Columna> datos;
+    QVector<qint64> ids;
     QHash<qint64, int> porId;
+    QVector<ResumenColumna> resumenes;
+    QVector<QString> formatosResumen;
 
-    int rowCount(const QModelIndex &padre = QModelIndex()) const override {
-        return padre.isValid() ? 0 : int(filas.size());
+    QList<QPair<int, Qt::SortOrder>> claves;
+    QVector<int> agrupacion;
+    QVector<QString> filtros;
+
+    QVector<int> orden;    // shown rows
+    QVector<int> posicion; // each loaded row's place in `orden`, or -1
+    QVector<Grupo> grupos; // [0] is the root
+    QVector<int> hojas;    // innermost groups, in the order of their rows
+
+    int filasCargadas() const { return int(ids.size()); }
+
+    // ---- values
+    QVariant valor(int fila, int c) const {
+        const Columna &col = datos[c];
+        switch (col.clase) {
+        case Clase::Texto: {
+            const quint32 i = col.indice[fila];
+            return i == 0 ? QVariant() : QVariant(col.pool[int(i)]);
+        }
+        case Clase::Numero: {
+            const double d = col.numero[fila];
+            if (std::isnan(d))
+                return QVariant();
+            if (col.tipo == FieldType::AutoInc || col.tipo == FieldType::Long ||
+                col.tipo == FieldType::Short)
+                return qint64(d);
+            if (col.tipo == FieldType::Logical)
+                return d != 0;
+            return d;
+        }
+        case Clase::Fecha: {
+            const qint32 d = col.dia[fila];
+            return d == 0 ? QVariant() : QVariant(QDate::fromJulianDay(d));
+        }
+        }
+        return QVariant();
     }
-    int columnCount(const QModelIndex &padre = QModelIndex()) const override {
-        return padre.isValid() ? 0 : int(columnas.size());
+    QString texto(int fila, int c) const {
+        if (datos[c].clase == Clase::Texto)
+            return datos[c].pool[int(datos[c].indice[fila])];
+        return textoCampo(valor(fila, c), datos[c].tipo, columnas[c].formato);
+    }
+    double numero(int fila, int c) const {
+        const Columna &col = datos[c];
+        if (col.clase != Clase::Numero)
+            return 0;
+        const double d = col.numero[fila];
+        return std::isnan(d) ? 0 : d;
+    }
+
+    // ---- loading
+    void setColumnas(const QList<ColumnaRejilla> &nuevas) {
+        beginResetModel();
+        columnas = nuevas;
+        resumenes = QVector<ResumenColumna>(nuevas.size(), ResumenColumna::Ninguno);
+        formatosResumen = QVector<QString>(nuevas.size());
+        claves.clear();
+        agrupacion.clear();
+        filtros = QVector<QString>(nuevas.size());
+        vaciarSinAviso();
+        endResetModel();
+    }
+    void vaciarSinAviso() {
+        datos = QVector<Columna>(columnas.size());
+        ids.clear();
+        porId.clear();
+        orden.clear();
+        posicion.clear();
+        grupos = QVector<Grupo>(1);
+        hojas.clear();
+    }
+
+    // Reads the declared columns of every record: of a table straight from its rows, a
+    // thousand at a time; of another data set by walking it.
+    void leer(DataSet *ds) {
+        vaciarSinAviso();
+        QVector<bool> presente(columnas.size());
+        QStringList campos;
+        for (int c = 0; c < columnas.size(); ++c) {
+            presente[c] = ds->hasField(columnas[c].campo);
+            Columna &col = datos[c];
+            if (presente[c]) {
+                col.tipo = ds->fieldInfo(columnas[c].campo).type;
+                campos << columnas[c].campo;
+            }
+            switch (col.tipo) {
+            case FieldType::Text:
+            case FieldType::Memo:
+                col.clase = Clase::Texto;
+                break;
+            case FieldType::Date:
+                col.clase = Clase::Fecha;
+                break;
+            default:
+                col.clase = Clase::Numero;
+            }
+        }
+        QVector<QHash<QString, quint32>> internos(columnas.size());
+        auto anadir = [&](qint64 id, const std::function<QVariant(int)> &leerValor) {
+            porId.insert(id, int(ids.size()));
+            ids << id;
+            for (int c = 0; c < columnas.size(); ++c) {
+                const QVariant v = presente[c] ? leerValor(c) : QVariant();
+                Columna &col = datos[c];
+                switch (col.clase) {
+                case Clase::Texto: {
+                    const QString t = v.toString();
+                    if (t.isEmpty()) {
+                        col.indice << 0;
+                        break;
+                    }
+                    auto it = internos[c].constFind(t);
+                    if (it == internos[c].constEnd()) {
+                        it = internos[c].insert(t, quint32(col.pool.size()));
+                        col.pool << t;
+                    }
+                    col.indice << *it;
+                    break;
+                }
+                case Clase::Numero:
+                    col.numero << (v.isNull() ? std::nan("") : v.toDouble());
+                    break;
+                case Clase::Fecha: {
+                    const QDate d = v.toDate();
+                    col.dia << (d.isValid() ? qint32(d.toJulianDay()) : 0);
+                    break;
+                }
+                }
+            }
+        };
+        auto *tabla = qobject_cast<Table *>(ds);
+        if (tabla) {
+            const QVector<qint64> todos = tabla->rowIds();
+            ids.reserve(todos.size());
+            constexpr int kBloque = 1000;
+            // Where each column's value comes in a row read.
+            QVector<int> donde(columnas.size(), -1);
+            for (int c = 0, k = 0; c < columnas.size(); ++c)
+                if (presente[c])
+                    donde[c] = k++;
+            for (int i = 0; i < todos.size(); i += kBloque) {
+                const QVector<qint64> bloque = todos.mid(i, kBloque);
+                const QHash<qint64, QVector<QVariant>> filas = tabla->readRows(bloque, campos);
+                for (qint64 id : bloque) {
+                    const QVector<QVariant> valores = filas.value(id);
+                    anadir(id, [&](int c) {
+                        return donde[c] < valores.size() ? valores[donde[c]] : QVariant();
+                    });
+                }
+            }
+        } else {
+            qint64 n = 0;
+            for (ds->first(); !ds->eof(); ds->next())
+                anadir(++n, [&](int c) { return ds->value(columnas[c].campo); });
+        }
+        for (Columna &col : datos) {
+            col.indice.squeeze();
+            col.numero.squeeze();
+            col.dia.squeeze();
+        }
+    }
+
+    // ---- filter, sort and groups
+    int comparar(int c, int a, int b) const {
+        const Columna &col = datos[c];
+        switch (col.clase) {
+        case Clase::Texto: {
+            const quint32 x = col.rango[int(col.indice[a])], y = col.rango[int(col.indice[b])];
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case Clase::Numero: {
+            const double x = col.numero[a], y = col.numero[b];
+            const bool nx = std::isnan(x), ny = std::isnan(y);
+            if (nx || ny)
+                return int(!nx) - int(!ny);
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case Clase::Fecha: {
+            const qint32 x = col.dia[a], y = col.dia[b];
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        }
+        return 0;
+    }
+    bool iguales(int c, int a, int b) const {
+        const Columna &col = datos[c];
+        switch (col.clase) {
+        case Clase::Texto:
+            return col.indice[a] == col.indice[b];
+        case Clase::Numero: {
+            const double x = col.numero[a], y = col.numero[b];
+            return x == y || (std::isnan(x) && std::isnan(y));
+        }
+        case Clase::Fecha:
+            return col.dia[a] == col.dia[b];
+        }
+        return true;
+    }
+    // Texts sort by their place among the column's distinct texts, found once per reading.
+    void prepararRangos(int c) const {
+        const Columna &col = datos[c];
+        if (col.clase != Clase::Texto || col.rango.size() == col.pool.size())
+            return;
+        QVector<QCollatorSortKey> llaves;
+        llaves.reserve(col.pool.size());
+        for (const QString &t : col.pool)
+            llaves << m_collator.sortKey(t);
+        QVector<quint32> porOrden(col.pool.size());
+        std::iota(porOrden.begin(), porOrden.end(), 0u);
+        std::stable_sort(porOrden.begin(), porOrden.end(), [&](quint32 a, quint32 b) {
+            // The empty text first.
+            if (a == 0 || b == 0)
+                return a == 0 && b != 0;
+            return llaves[int(a)].compare(llaves[int(b)]) < 0;
+        });
+        col.rango = QVector<quint32>(col.pool.size());
+        quint32 r = 0;
+        for (int i = 0; i < porOrden.size(); ++i) {
+            if (i > 0 && llaves[int(porOrden[i])].compare(llaves[int(porOrden[i - 1])]) != 0)
+                ++r;
+            col.rango[int(porOrden[i])] = r;
+        }
+    }
+
+    // What one filter box asks of its column.
+    struct Condicion {
+        int columna;
+        QVector<bool> textos; // texts: which pool entries match
+        bool porValor = false;
+        double numero = 0;
+        qint32 dia = 0;
+        QString buscado; // sought in the shown text
+    };
+    QVector<Condicion> condiciones() const {
+        QVector<Condicion> out;
+        for (int c = 0; c < filtros.size(); ++c) {
+            const QString &f = filtros[c];
+            if (f.isEmpty())
+                continue;
+            Condicion k;
+            k.columna = c;
+            const Columna &col = datos[c];
+            if (col.clase == Clase::Texto) {
+                k.textos.resize(col.pool.size());
+                for (int i = 0; i < col.pool.size(); ++i)
+                    k.textos[i] = col.pool[i].contains(f, Qt::CaseInsensitive);
+            } else if (col.clase == Clase::Numero) {
+                const std::optional<double> d = Numbers::read(f);
+                k.porValor = d.has_value();
+                k.numero = d.value_or(0);
+            } else {
+                const QDate d = Dates::parse(f);
+                k.porValor = d.isValid();
+                k.dia = d.isValid() ? qint32(d.toJulianDay()) : 0;
+            }
+            k.buscado = f;
+            out << k;
+        }
+        return out;
+    }
+    bool cumple(const Condicion &k, int fila) const {
+        const Columna &col = datos[k.columna];
+        switch (col.clase) {
+        case Clase::Texto:
+            return k.textos[int(col.indice[fila])];
+        case Clase::Numero:
+            if (k.porValor)
+                return !std::isnan(col.numero[fila]) &&
+                       qAbs(col.numero[fila] - k.numero) < 0.000001;
+            break;
+        case Clase::Fecha:
+            if (k.porValor)
+                return col.dia[fila] == k.dia;
+            break;
+        }
+        // Only a logical column is sought in its shown text ("Sí", "No"); a number or date
+        // that does not read as one matches nothing, as it does in the table's filter.
+        return col.tipo == FieldType::Logical &&
+               texto(fila, k.columna).contains(k.buscado, Qt::CaseInsensitive);
+    }
+
+    void reconstruir() {
+        beginResetModel();
+        const QVector<Condicion> conds = condiciones();
+        orden.clear();
+        orden.reserve(filasCargadas());
+        for (int f = 0; f < filasCargadas(); ++f) {
+            bool vale = true;
+            for (const Condicion &k : conds)
+                vale = vale && cumple(k, f);
+            if (vale)
+                orden << f;
+        }
+        // Groups sort first, in the direction their column sorts when it does.
+        QList<QPair<int, Qt::SortOrder>> todas;
+        for (int c : std::as_const(agrupacion)) {
+            Qt::SortOrder o = Qt::AscendingOrder;
+            for (const auto &k : std::as_const(claves))
+                if (k.first == c)
+                    o = k.second;
+            todas << qMakePair(c, o);
+        }
+        for (const auto &k : std::as_const(claves))
+            if (!agrupacion.contains(k.first))
+                todas << k;
+        for (const auto &k : std::as_const(todas))
+            prepararRangos(k.first);
+        if (!todas.isEmpty())
+            std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) {
+                for (const auto &k : std::as_const(todas)) {
+                    const int d = comparar(k.first, a, b);
+                    if (d != 0)
+                        return k.second == Qt::AscendingOrder ? d < 0 : d > 0;
+                }
+                return false;
+            });
+        posicion = QVector<int>(filasCargadas(), -1);
+        for (int i = 0; i < orden.size(); ++i)
+            posicion[orden[i]] = i;
+
+        grupos = QVector<Grupo>(1);
+        hojas.clear();
+        grupos[0].desde = 0;
+        grupos[0].hasta = int(orden.size());
+        grupos[0].nivel = -1;
+        agruparEn(0, 0);
+        if (agrupacion.isEmpty())
+            hojas << 0;
+        for (Grupo &g : grupos) {
+            g.sumas = QVector<double>(columnas.size(), 0);
+            for (int c = 0; c < columnas.size(); ++c)
+                if (resumenes[c] == ResumenColumna::Suma)
+                    for (int i = g.desde; i < g.hasta; ++i)
+                        g.sumas[c] += numero(orden[i], c);
+        }
+        endResetModel();
+    }
+    void agruparEn(int padre, int nivel) {
+        if (nivel >= agrupacion.size())
+            return;
+        const int c = agrupacion[nivel];
+        int i = grupos[padre].desde;
+        const int hasta = grupos[padre].hasta;
+        while (i < hasta) {
+            int j = i + 1;
+            while (j < hasta && iguales(c, orden[i], orden[j]))
+                ++j;
+            Grupo g;
+            g.padre = padre;
+            g.nivel = nivel;
+            g.columna = c;
+            g.desde = i;
+            g.hasta = j;
+            g.posicion = int(grupos[padre].hijos.size());
+            const int id = int(grupos.size());
+            grupos << g;
+            grupos[padre].hijos << id;
+            if (nivel + 1 < agrupacion.size())
+                agruparEn(id, nivel + 1);
+            else
+                hojas << id;
+            i = j;
+        }
+    }
+
+    QString tituloGrupo(int g) const {
+        const Grupo &gr = grupos[g];
+        return QStringLiteral("%1: %2 (%3)")
+            .arg(columnas[gr.columna].titulo, texto(orden[gr.desde], gr.columna))
+            .arg(gr.hasta - gr.desde);
+    }
+
+    // ---- the tree: an index's internal id is its parent group
+    bool esGrupo(const QModelIndex &i) const {
+        return i.isValid() && !grupos[int(i.internalId())].hijos.isEmpty();
+    }
+    int grupoDe(const QModelIndex &i) const {
+        if (!i.isValid())
+            return 0;
+        return esGrupo(i) ? grupos[int(i.internalId())].hijos[i.row()] : -1;
+    }
+    int filaDe(const QModelIndex &i) const { // a shown row, or -1 for a group
+        if (!i.isValid() || esGrupo(i))
+            return -1;
+        return grupos[int(i.internalId())].desde + i.row();
+    }
+    QModelIndex indiceGrupo(int g, int c) const {
+        if (g <= 0)
+            return QModelIndex();
+        return createIndex(grupos[g].posicion, c, quintptr(grupos[g].padre));
+    }
+    QModelIndex indiceFila(int fila, int c) const {
+        if (fila < 0 || fila >= orden.size())
+            return QModelIndex();
+        // The innermost group holding it.
+        const auto it = std::upper_bound(hojas.cbegin(), hojas.cend(), fila,
+                                         [&](int f, int g) { return f < grupos[g].desde; });
+        const int g = *(it - 1);
+        return createIndex(fila - grupos[g].desde, c, quintptr(g));
+    }
+
+    QModelIndex index(int fila, int c, const QModelIndex &padre = QModelIndex()) const override {
+        if (c < 0 || c >= columnas.size() || fila < 0)
+            return QModelIndex();
+        const int g = padre.isValid() ? grupoDe(padre) : 0;
+        if (g < 0)
+            return QModelIndex();
+        return fila < rowCount(padre) ? createIndex(fila, c, quintptr(g)) : QModelIndex();
+    }
+    QModelIndex parent(const QModelIndex &i) const override {
+        if (!i.isValid())
+            return QModelIndex();
+        return indiceGrupo(int(i.internalId()), 0);
+    }
+    int rowCount(const QModelIndex &padre = QModelIndex()) const override {
+        if (padre.isValid() && padre.column() != 0)
+            return 0;
+        const int g = grupoDe(padre);
+        if (g < 0)
+            return 0;
+        const Grupo &gr = grupos[g];
+        return gr.hijos.isEmpty() ? (g == 0 && !agrupacion.isEmpty() ? 0 : gr.hasta - gr.desde)
+                                  : int(gr.hijos.size());
+    }
+    bool hasChildren(const QModelIndex &padre = QModelIndex()) const override {
+        return rowCount(padre) > 0;
+    }
+    int columnCount(const QModelIndex & = QModelIndex()) const override {
+        return int(columnas.size());
     }
     QVariant data(const QModelIndex &i, int rol) const override {
         if (!i.isValid())
             return QVariant();
-        const Fila &f = filas[i.row()];
+        const int c = i.column();
+        if (esGrupo(i)) {
+            const int g = grupoDe(i);
+            if (rol == Qt::DisplayRole && resumenes[c] == ResumenColumna::Suma)
+                return Formato::formatFloat(formatosResumen[c], grupos[g].sumas[c]);
+            if (rol == Qt::TextAlignmentRole)
+                return QVariant::fromValue(columnas[c].alineacion);
+            if (rol == Qt::FontRole) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            return QVariant();
+        }
+        const int fila = orden[filaDe(i)];
         switch (rol) {
         case Qt::DisplayRole:
-            return f.textos[i.column()];
+            return texto(fila, c);
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(columnas[i.column()].alineacion);
+            return QVariant::fromValue(columnas[c].alineacion);
         case kRolValor:
-            return f.valores[i.column()];
+            return valor(fila, c);
         case kRolId:
-            return f.id;
+            return ids[fila];
         default:
             return QVariant();
         }
@@ -94,104 +556,21 @@ public:
                 return columnas[seccion].titulo;
             if (rol == Qt::TextAlignmentRole && columnas[seccion].tituloDerecha)
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            if (rol == Qt::DecorationRole) {
+                for (const auto &k : claves)
+                    if (k.first == seccion)
+                        return QApplication::style()->standardIcon(k.second == Qt::AscendingOrder
+                                                                       ? QStyle::SP_ArrowUp
+                                                                       : QStyle::SP_ArrowDown);
+            }
         }
-        return QAbstractTableModel::headerData(seccion, o, rol);
+        return QVariant();
     }
     Qt::ItemFlags flags(const QModelIndex &i) const override {
         return i.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
     }
 
-    void setColumnas(const QList<ColumnaRejilla> &nuevas) {
-        beginResetModel();
-        columnas = nuevas;
-        filas.clear();
-        porId.clear();
-        endResetModel();
-    }
-    void cargar(QVector<Fila> nuevas) {
-        beginResetModel();
-        filas = std::move(nuevas);
-        porId.clear();
-        for (int i = 0; i < filas.size(); ++i)
-            porId.insert(filas[i].id, i);
-        endResetModel();
-    }
-};
-
-// ---------------------------------------------------------------------------------------------
-// The filter row's texts and the sort keys over the loaded rows.
-
-class RejillaAgrupada::Proxy : public QSortFilterProxyModel {
-public:
-    explicit Proxy(QObject *padre)
-        : QSortFilterProxyModel(padre), m_collator(QLocale(QLocale::Spanish, QLocale::Spain)) {
-        m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-    }
-
-    QList<QPair<int, Qt::SortOrder>> claves;
-    QVector<QString> filtros;
-
-    void refiltrar() { invalidateFilter(); }
-    void reordenar() {
-        if (claves.isEmpty()) {
-            sort(-1);
-        } else {
-            sort(0);
-            invalidate();
-        }
-        if (columnCount() > 0)
-            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-    }
-
-    QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
-        if (o == Qt::Horizontal && rol == Qt::DecorationRole) {
-            for (const auto &k : claves)
-                if (k.first == seccion)
-                    return QApplication::style()->standardIcon(
-                        k.second == Qt::AscendingOrder ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown);
-            return QVariant();
-        }
-        return QSortFilterProxyModel::headerData(seccion, o, rol);
-    }
-
-protected:
-    bool filterAcceptsRow(int fila, const QModelIndex &) const override {
-        const Modelo::Fila &f = modelo()->filas[fila];
-        for (int c = 0; c < filtros.size() && c < f.textos.size(); ++c)
-            if (!filtros[c].isEmpty() && !f.textos[c].contains(filtros[c], Qt::CaseInsensitive))
-                return false;
-        return true;
-    }
-
-    bool lessThan(const QModelIndex &a, const QModelIndex &b) const override {
-        const Modelo::Fila &fa = modelo()->filas[a.row()];
-        const Modelo::Fila &fb = modelo()->filas[b.row()];
-        for (const auto &k : claves) {
-            const int d = comparar(fa.valores[k.first], fb.valores[k.first]);
-            if (d != 0)
-                return k.second == Qt::AscendingOrder ? d < 0 : d > 0;
-        }
-        return a.row() < b.row();
-    }
-
 private:
-    const Modelo *modelo() const { return static_cast<const Modelo *>(sourceModel()); }
-
-    // Empty values first; numbers and dates by value, texts in Spanish order ignoring case.
-    int comparar(const QVariant &a, const QVariant &b) const {
-        if (a.isNull() || b.isNull())
-            return int(!a.isNull()) - int(!b.isNull());
-        if (esNumero(a) && esNumero(b)) {
-            const double x = a.toDouble(), y = b.toDouble();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate) {
-            const QDate x = a.toDate(), y = b.toDate();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        return m_collator.compare(a.toString(), b.toString());
-    }
-
     QCollator m_collator;
 };
 
@@ -200,6 +579,8 @@ private:
 // lays its rows out below one height of its own: a filter row placed in the view's margins
 // would fight the margins the view gives its header, and the rows that just fit with one of
 // them and not with the other would show and hide the scroll bar for ever.
+//
+// A title dragged up out of the header, onto the grouping panel, groups by its column.
 
 class RejillaAgrupada::Cabecera : public QHeaderView {
 public:
@@ -229,6 +610,7 @@ public:
         const int alto = altoFiltro();
         fila->setGeometry(0, height() - alto, width(), alto);
         m_rejilla->colocarFiltros();
+        m_rejilla->colocarSumario();
     }
 
 protected:
@@ -239,10 +621,42 @@ protected:
         QHeaderView::resizeEvent(e);
         colocar();
     }
+    void mousePressEvent(QMouseEvent *e) override {
+        m_pulsada = e->button() == Qt::LeftButton ? logicalIndexAt(e->position().toPoint()) : -1;
+        m_origen = e->position().toPoint();
+        QHeaderView::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent *e) override {
+        const QPoint p = e->position().toPoint();
+        if (m_pulsada >= 0 && p.y() < -4 && m_rejilla->panelAgrupacionVisible()) {
+            const int seccion = m_pulsada;
+            m_pulsada = -1;
+            // The header ends the move it began, where it began, before the drag takes over.
+            QMouseEvent suelta(QEvent::MouseButtonRelease, QPointF(m_origen),
+                               mapToGlobal(QPointF(m_origen)), Qt::LeftButton, Qt::NoButton,
+                               Qt::NoModifier);
+            QHeaderView::mouseReleaseEvent(&suelta);
+            auto *arrastre = new QDrag(this);
+            auto *mime = new QMimeData;
+            mime->setData(QString::fromLatin1(kMimeColumna),
+                          m_rejilla->m_modelo->columnas[seccion].campo.toUtf8());
+            mime->setText(m_rejilla->m_modelo->columnas[seccion].titulo);
+            arrastre->setMimeData(mime);
+            arrastre->exec(Qt::MoveAction);
+            return;
+        }
+        QHeaderView::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        m_pulsada = -1;
+        QHeaderView::mouseReleaseEvent(e);
+    }
 
 private:
     RejillaAgrupada *m_rejilla;
     int m_alto;
+    int m_pulsada = -1;
+    QPoint m_origen;
 };
 
 class RejillaAgrupada::Vista : public QTreeView {
@@ -256,8 +670,86 @@ public:
 protected:
     void scrollContentsBy(int dx, int dy) override {
         QTreeView::scrollContentsBy(dx, dy);
-        if (dx != 0)
+        if (dx != 0) {
             m_rejilla->colocarFiltros();
+            m_rejilla->colocarSumario();
+        }
+    }
+    // A group's title runs over its row, up to the first column that shows a sum.
+    void drawRow(QPainter *p, const QStyleOptionViewItem &opcion,
+                 const QModelIndex &i) const override {
+        QTreeView::drawRow(p, opcion, i);
+        const auto *modelo = static_cast<const Modelo *>(model());
+        if (!modelo->esGrupo(i))
+            return;
+        const QHeaderView *cabecera = header();
+        int fin = viewport()->width();
+        for (int v = 0; v < cabecera->count(); ++v) {
+            const int c = cabecera->logicalIndex(v);
+            if (!isColumnHidden(c) && modelo->resumenes[c] == ResumenColumna::Suma) {
+                fin = cabecera->sectionViewportPosition(c);
+                break;
+            }
+        }
+        const int inicio =
+            opcion.rect.left() + indentation() * (modelo->grupos[modelo->grupoDe(i)].nivel + 1);
+        QRect r(inicio, opcion.rect.top(), fin - inicio - 4, opcion.rect.height());
+        if (r.width() <= 0)
+            return;
+        p->save();
+        QFont f = p->font();
+        f.setBold(true);
+        p->setFont(f);
+        const bool elegida = selectionModel()->isSelected(i);
+        p->setPen(opcion.palette.color(elegida ? QPalette::HighlightedText : QPalette::Text));
+        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(modelo->tituloGrupo(modelo->grupoDe(i)),
+                                                Qt::ElideRight, r.width()));
+        p->restore();
+    }
+
+private:
+    RejillaAgrupada *m_rejilla;
+};
+
+// The grouping panel: a hint while nothing groups, then one button per grouping column, which
+// ungroups it when pressed. Titles dropped on it group by their column.
+class RejillaAgrupada::Panel : public QFrame {
+public:
+    explicit Panel(RejillaAgrupada *rejilla) : QFrame(rejilla), m_rejilla(rejilla) {
+        setObjectName(QStringLiteral("PanelAgrupacion"));
+        setAcceptDrops(true);
+        setFrameShape(QFrame::StyledPanel);
+        capa = new QHBoxLayout(this);
+        capa->setContentsMargins(6, 4, 6, 4);
+        aviso = new QLabel(
+            QStringLiteral("Arrastre aquí el título de una columna para agrupar por ella"), this);
+        aviso->setObjectName(QStringLiteral("AvisoAgrupacion"));
+        aviso->setEnabled(false);
+        capa->addWidget(aviso);
+        capa->addStretch();
+    }
+
+    QHBoxLayout *capa;
+    QLabel *aviso;
+    QList<QToolButton *> botones;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override {
+        if (e->mimeData()->hasFormat(QString::fromLatin1(kMimeColumna)))
+            e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent *e) override {
+        if (e->mimeData()->hasFormat(QString::fromLatin1(kMimeColumna)))
+            e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent *e) override {
+        const QString campo =
+            QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(kMimeColumna)));
+        e->acceptProposedAction();
+        // After the drag's own loop has ended.
+        QMetaObject::invokeMethod(
+            m_rejilla, [r = m_rejilla, campo] { r->agrupar(campo); }, Qt::QueuedConnection);
     }
 
 private:
@@ -268,14 +760,12 @@ private:
 
 RejillaAgrupada::RejillaAgrupada(QWidget *parent) : QWidget(parent) {
     m_modelo = new Modelo(this);
-    m_proxy = new Proxy(this);
-    m_proxy->setSourceModel(m_modelo);
 
     m_vista = new Vista(this);
     m_vista->setObjectName(QStringLiteral("Vista"));
-    m_vista->setModel(m_proxy);
+    m_vista->setModel(m_modelo);
     m_vista->setRootIsDecorated(false);
-    m_vista->setItemsExpandable(false);
+    m_vista->setItemsExpandable(true);
     m_vista->setUniformRowHeights(true);
     m_vista->setAllColumnsShowFocus(true);
     m_vista->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -293,18 +783,38 @@ RejillaAgrupada::RejillaAgrupada(QWidget *parent) : QWidget(parent) {
     cabecera->setSortIndicatorShown(false);
     cabecera->setStretchLastSection(false);
     cabecera->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cabecera->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_panel = new Panel(this);
+    m_panel->hide();
+    m_sumario = new QWidget(this);
+    m_sumario->setObjectName(QStringLiteral("Sumario"));
+    m_sumario->setFixedHeight(QLabel(QStringLiteral("0")).sizeHint().height() + 6);
+    m_sumario->setAutoFillBackground(true);
+    m_sumario->setBackgroundRole(QPalette::Button);
+    m_sumario->hide();
 
     m_capa = new QVBoxLayout(this);
     m_capa->setContentsMargins(0, 0, 0, 0);
     m_capa->setSpacing(0);
+    m_capa->addWidget(m_panel);
     m_capa->addWidget(m_vista);
+    m_capa->addWidget(m_sumario);
 
     connect(cabecera, &QHeaderView::sectionClicked, this, [this](int c) {
         if (c >= 0 && c < m_modelo->columnas.size())
             pulsarTitulo(m_modelo->columnas[c].campo, QApplication::keyboardModifiers());
     });
-    connect(cabecera, &QHeaderView::sectionResized, this, [this] { colocarFiltros(); });
-    connect(cabecera, &QHeaderView::sectionMoved, this, [this] { colocarFiltros(); });
+    connect(cabecera, &QHeaderView::sectionResized, this, [this] {
+        colocarFiltros();
+        colocarSumario();
+    });
+    connect(cabecera, &QHeaderView::sectionMoved, this, [this] {
+        colocarFiltros();
+        colocarSumario();
+    });
+    connect(cabecera, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { menuCabecera(p); });
     connect(m_vista->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &actual) { alCambiarFila(actual); });
     connect(m_vista, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
@@ -349,11 +859,11 @@ int RejillaAgrupada::columna(const QString &campo) const {
 
 void RejillaAgrupada::setColumnas(const QList<ColumnaRejilla> &columnas) {
     m_anchosAjustados = false;
-    m_proxy->claves.clear();
-    m_proxy->filtros = QVector<QString>(columnas.size());
     m_modelo->setColumnas(columnas);
     qDeleteAll(m_cajas);
     m_cajas.clear();
+    qDeleteAll(m_celdasSumario);
+    m_celdasSumario.clear();
     m_anchoOculto.clear();
 
     QHeaderView *cabecera = m_vista->header();
@@ -368,17 +878,22 @@ void RejillaAgrupada::setColumnas(const QList<ColumnaRejilla> &columnas) {
         caja->setObjectName(QStringLiteral("Filtro") + columnas[c].campo);
         caja->setClearButtonEnabled(true);
         connect(caja, &QLineEdit::textChanged, this, [this, c](const QString &texto) {
-            m_proxy->filtros[c] = texto;
-            m_proxy->refiltrar();
+            m_modelo->filtros[c] = texto;
+            reconstruir();
             // The data set follows the grid onto a row that is still shown.
             if (filaDeId(idActualDataSet()) < 0 && filas() > 0)
                 setFilaActual(0);
-            else
-                seguirDataSet();
         });
         m_cajas << caja;
+
+        auto *celda = new QLabel(m_sumario);
+        celda->setObjectName(QStringLiteral("Sumario") + columnas[c].campo);
+        celda->setAlignment(columnas[c].alineacion);
+        celda->setFrameShape(QFrame::Panel);
+        celda->setFrameShadow(QFrame::Sunken);
+        m_celdasSumario << celda;
     }
-    m_proxy->reordenar();
+    actualizarPanel();
     m_cabecera->colocar();
     recargar();
 }
@@ -408,7 +923,8 @@ void RejillaAgrupada::conectarDataSet() {
                  << connect(ds, &DataSet::afterDelete, this, recarga)
                  << connect(ds, &DataSet::afterClose, this,
                             [this] {
-                                m_modelo->cargar({});
+                                m_modelo->vaciarSinAviso();
+                                reconstruir();
                                 m_anchosAjustados = false;
                             })
                  << connect(ds, &DataSet::afterScroll, this, [this] { seguirDataSet(); })
@@ -431,7 +947,8 @@ void RejillaAgrupada::recargar() {
     DataSet *ds = m_dataSet;
     if (!ds || !ds->isActive()) {
         m_pendiente = false;
-        m_modelo->cargar({});
+        m_modelo->vaciarSinAviso();
+        reconstruir();
         return;
     }
     // Walking the records would post the edit under way.
@@ -442,48 +959,26 @@ void RejillaAgrupada::recargar() {
     m_pendiente = false;
     auto *tabla = qobject_cast<Table *>(ds);
     const qint64 actual = idActualDataSet();
-    const QList<ColumnaRejilla> &columnas = m_modelo->columnas;
-    QVector<bool> presente(columnas.size());
-    QVector<FieldType> tipos(columnas.size(), FieldType::Text);
-    for (int c = 0; c < columnas.size(); ++c) {
-        presente[c] = ds->hasField(columnas[c].campo);
-        if (presente[c])
-            tipos[c] = ds->fieldInfo(columnas[c].campo).type;
-    }
-
-    QVector<Modelo::Fila> filas;
     {
         QScopedValueRollback<bool> cargando(m_cargando, true);
         ds->disableControls();
         try {
-            qint64 posicion = 0;
-            for (ds->first(); !ds->eof(); ds->next()) {
-                Modelo::Fila f;
-                f.id = tabla ? tabla->rowId() : ++posicion;
-                f.valores.reserve(columnas.size());
-                f.textos.reserve(columnas.size());
-                for (int c = 0; c < columnas.size(); ++c) {
-                    const QVariant v = presente[c] ? ds->value(columnas[c].campo) : QVariant();
-                    f.valores << v;
-                    f.textos << textoCampo(v, tipos[c], columnas[c].formato);
-                }
-                filas << f;
-            }
-            if (tabla && actual != 0) {
-                tabla->gotoRowId(actual);
-            } else if (!tabla) {
+            m_modelo->leer(ds);
+            if (!tabla) {
                 ds->first();
                 ds->moveBy(int(actual) - 1);
             }
         } catch (const StoreError &e) {
             ds->enableControls();
+            m_modelo->vaciarSinAviso();
+            reconstruir();
             if (m_errores)
                 m_errores(e);
             return;
         }
         ds->enableControls();
     }
-    m_modelo->cargar(std::move(filas));
+    reconstruir();
     if (!m_anchosAjustados) {
         m_anchosAjustados = true;
         // Room for the sort mark a title shows once its column sorts the rows.
@@ -491,7 +986,21 @@ void RejillaAgrupada::recargar() {
                           style()->pixelMetric(QStyle::PM_HeaderMargin);
         ensancharColumnas(m_vista, m_vista->header(), marca);
     }
+}
+
+void RejillaAgrupada::reconstruir() {
+    {
+        QScopedValueRollback<bool> siguiendo(m_siguiendo, true);
+        m_modelo->reconstruir();
+    }
+    for (int c = 0; c < m_celdasSumario.size(); ++c) {
+        const ResumenColumna r = m_modelo->resumenes[c];
+        m_celdasSumario[c]->setText(
+            r == ResumenColumna::Ninguno ? QString() : textoSumario(m_modelo->columnas[c].campo));
+    }
+    colocarSumario();
     seguirDataSet();
+    Q_EMIT filasCambiadas();
 }
 
 int RejillaAgrupada::primeraVisible() const {
@@ -504,9 +1013,17 @@ int RejillaAgrupada::primeraVisible() const {
 
 int RejillaAgrupada::filaDeId(qint64 id) const {
     const auto it = m_modelo->porId.constFind(id);
-    if (it == m_modelo->porId.constEnd())
+    if (it == m_modelo->porId.constEnd() || *it >= m_modelo->posicion.size())
         return -1;
-    return m_proxy->mapFromSource(m_modelo->index(*it, 0)).row();
+    return m_modelo->posicion[*it];
+}
+
+QModelIndex RejillaAgrupada::indiceDeFila(int fila, int columna) const {
+    return m_modelo->indiceFila(fila, columna);
+}
+
+int RejillaAgrupada::filaDeIndice(const QModelIndex &i) const {
+    return m_modelo->filaDe(i);
 }
 
 void RejillaAgrupada::seguirDataSet() {
@@ -522,13 +1039,17 @@ void RejillaAgrupada::seguirDataSet() {
     int columna = m_vista->currentIndex().column();
     if (columna < 0 || m_vista->isColumnHidden(columna))
         columna = primeraVisible();
-    const QModelIndex i = m_proxy->index(fila, qMax(columna, 0));
+    const QModelIndex i = indiceDeFila(fila, qMax(columna, 0));
+    // Its groups open to show it.
+    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+        if (!m_vista->isExpanded(p))
+            m_vista->expand(p);
     seleccion->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_vista->scrollTo(i);
 }
 
 void RejillaAgrupada::alCambiarFila(const QModelIndex &actual) {
-    if (m_siguiendo || m_cargando || !actual.isValid())
+    if (m_siguiendo || m_cargando || !actual.isValid() || m_modelo->esGrupo(actual))
         return;
     moverDataSet(actual.data(kRolId).toLongLong());
 }
@@ -555,41 +1076,47 @@ void RejillaAgrupada::moverDataSet(qint64 id) {
 // Rows
 
 int RejillaAgrupada::filas() const {
-    return m_proxy->rowCount();
+    return int(m_modelo->orden.size());
 }
 
 int RejillaAgrupada::filasCargadas() const {
-    return int(m_modelo->filas.size());
+    return m_modelo->filasCargadas();
 }
 
 QVariant RejillaAgrupada::valor(int fila, const QString &campo) const {
     const int c = columna(campo);
     if (c < 0 || fila < 0 || fila >= filas())
         return QVariant();
-    return m_proxy->index(fila, c).data(kRolValor);
+    return m_modelo->valor(m_modelo->orden[fila], c);
 }
 
 QString RejillaAgrupada::texto(int fila, const QString &campo) const {
     const int c = columna(campo);
     if (c < 0 || fila < 0 || fila >= filas())
         return QString();
-    return m_proxy->index(fila, c).data().toString();
+    return m_modelo->texto(m_modelo->orden[fila], c);
 }
 
 int RejillaAgrupada::filaActual() const {
-    const QModelIndex i = m_vista->currentIndex();
-    return i.isValid() ? i.row() : -1;
+    return filaDeIndice(m_vista->currentIndex());
 }
 
 void RejillaAgrupada::setFilaActual(int fila) {
     if (fila < 0 || fila >= filas())
         return;
-    const int c = qMax(m_vista->currentIndex().column(), 0);
-    const QModelIndex i = m_proxy->index(fila, c);
-    m_vista->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
-                                                      QItemSelectionModel::Rows);
+    int c = m_vista->currentIndex().column();
+    if (c < 0 || m_vista->isColumnHidden(c))
+        c = qMax(primeraVisible(), 0);
+    const QModelIndex i = indiceDeFila(fila, c);
+    {
+        QScopedValueRollback<bool> siguiendo(m_siguiendo, true);
+        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+            m_vista->expand(p);
+        m_vista->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+    }
     m_vista->scrollTo(i);
-    moverDataSet(i.data(kRolId).toLongLong());
+    moverDataSet(m_modelo->ids[m_modelo->orden[fila]]);
 }
 
 QString RejillaAgrupada::columnaActual() const {
@@ -599,11 +1126,11 @@ QString RejillaAgrupada::columnaActual() const {
 
 void RejillaAgrupada::setColumnaActual(const QString &campo) {
     const int c = columna(campo);
-    const int fila = filaActual();
-    if (c < 0 || fila < 0)
+    const QModelIndex actual = m_vista->currentIndex();
+    if (c < 0 || !actual.isValid())
         return;
     QScopedValueRollback<bool> siguiendo(m_siguiendo, true);
-    m_vista->selectionModel()->setCurrentIndex(m_proxy->index(fila, c),
+    m_vista->selectionModel()->setCurrentIndex(actual.siblingAtColumn(c),
                                                QItemSelectionModel::NoUpdate);
 }
 
@@ -612,23 +1139,24 @@ void RejillaAgrupada::setColumnaActual(const QString &campo) {
 
 QList<ClaveOrden> RejillaAgrupada::ordenacion() const {
     QList<ClaveOrden> out;
-    for (const auto &k : m_proxy->claves)
+    for (const auto &k : m_modelo->claves)
         out << ClaveOrden{m_modelo->columnas[k.first].campo, k.second};
     return out;
 }
 
 void RejillaAgrupada::setOrdenacion(const QList<ClaveOrden> &claves) {
-    m_proxy->claves.clear();
+    m_modelo->claves.clear();
     for (const ClaveOrden &k : claves) {
         const int c = columna(k.campo);
         bool repetida = false;
-        for (const auto &ya : std::as_const(m_proxy->claves))
+        for (const auto &ya : std::as_const(m_modelo->claves))
             repetida = repetida || ya.first == c;
         if (c >= 0 && !repetida)
-            m_proxy->claves << qMakePair(c, k.orden);
+            m_modelo->claves << qMakePair(c, k.orden);
     }
-    m_proxy->reordenar();
-    seguirDataSet();
+    reconstruir();
+    if (m_modelo->columnCount() > 0)
+        Q_EMIT m_modelo->headerDataChanged(Qt::Horizontal, 0, m_modelo->columnCount() - 1);
 }
 
 void RejillaAgrupada::pulsarTitulo(const QString &campo, Qt::KeyboardModifiers modificadores) {
@@ -678,12 +1206,62 @@ void RejillaAgrupada::setFiltro(const QString &campo, const QString &texto) {
 
 QString RejillaAgrupada::filtro(const QString &campo) const {
     const int c = columna(campo);
-    return c >= 0 ? m_proxy->filtros[c] : QString();
+    return c >= 0 ? m_modelo->filtros[c] : QString();
 }
 
 void RejillaAgrupada::quitarFiltros() {
     for (QLineEdit *caja : std::as_const(m_cajas))
         caja->clear();
+}
+
+QString RejillaAgrupada::expresionFiltro() const {
+    QStringList partes;
+    for (int c = 0; c < m_modelo->filtros.size(); ++c) {
+        const QString &f = m_modelo->filtros[c];
+        if (f.isEmpty())
+            continue;
+        const QString campo = QLatin1Char('[') + m_modelo->columnas[c].campo + QLatin1Char(']');
+        const Modelo::Columna &col = m_modelo->datos[c];
+        if (col.clase == Modelo::Clase::Texto) {
+            QString patron = f;
+            patron.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+                .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            partes << campo + QStringLiteral(" LIKE ") +
+                          Filter::quote(QLatin1Char('%') + patron + QLatin1Char('%'));
+        } else if (col.clase == Modelo::Clase::Numero) {
+            if (const std::optional<double> d = Numbers::read(f))
+                partes << campo + QStringLiteral(" = ") +
+                              Filter::quote(QString::number(*d, 'f', QLocale::FloatingPointShortest)
+                                                .replace(QLatin1Char('.'), QLatin1Char(',')));
+            else
+                partes << campo + QStringLiteral(" LIKE ") +
+                              Filter::quote(QStringLiteral("%") + f + QStringLiteral("%"));
+        } else {
+            const QDate d = Dates::parse(f);
+            if (d.isValid())
+                partes << campo + QStringLiteral(" = ") +
+                              Filter::quote(d.toString(QStringLiteral("dd/MM/yyyy")));
+            else
+                partes << campo + QStringLiteral(" LIKE ") +
+                              Filter::quote(QStringLiteral("%") + f + QStringLiteral("%"));
+        }
+    }
+    return partes.join(QStringLiteral(" AND "));
+}
+
+QString RejillaAgrupada::textoFiltro() const {
+    QStringList partes;
+    for (int c = 0; c < m_modelo->filtros.size(); ++c) {
+        const QString &f = m_modelo->filtros[c];
+        if (f.isEmpty())
+            continue;
+        const bool texto = m_modelo->datos[c].clase == Modelo::Clase::Texto;
+        partes << QStringLiteral("%1 %2 \"%3\"")
+                      .arg(m_modelo->columnas[c].titulo,
+                           texto ? QStringLiteral("contiene") : QStringLiteral("="), f);
+    }
+    return partes.join(QStringLiteral(" y "));
 }
 
 void RejillaAgrupada::colocarFiltros() {
@@ -697,6 +1275,228 @@ void RejillaAgrupada::colocarFiltros() {
         }
         caja->setGeometry(cabecera->sectionViewportPosition(c), 0, cabecera->sectionSize(c), alto);
         caja->show();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grouping
+
+void RejillaAgrupada::setAgrupacion(const QStringList &campos) {
+    QVector<int> nueva;
+    for (const QString &campo : campos) {
+        const int c = columna(campo.trimmed());
+        if (c >= 0 && !nueva.contains(c))
+            nueva << c;
+    }
+    if (nueva == m_modelo->agrupacion)
+        return;
+    m_modelo->agrupacion = nueva;
+    m_vista->setRootIsDecorated(!nueva.isEmpty());
+    actualizarPanel();
+    reconstruir();
+}
+
+QStringList RejillaAgrupada::agrupacion() const {
+    QStringList out;
+    for (int c : m_modelo->agrupacion)
+        out << m_modelo->columnas[c].campo;
+    return out;
+}
+
+void RejillaAgrupada::agrupar(const QString &campo) {
+    QStringList campos = agrupacion();
+    if (columna(campo) >= 0 && !campos.contains(campo, Qt::CaseInsensitive))
+        setAgrupacion(campos << campo);
+}
+
+void RejillaAgrupada::desagrupar(const QString &campo) {
+    QStringList campos = agrupacion();
+    campos.removeIf([&](const QString &c) { return c.compare(campo, Qt::CaseInsensitive) == 0; });
+    setAgrupacion(campos);
+}
+
+void RejillaAgrupada::setPanelAgrupacionVisible(bool visible) {
+    m_panel->setVisible(visible);
+}
+
+bool RejillaAgrupada::panelAgrupacionVisible() const {
+    return !m_panel->isHidden();
+}
+
+void RejillaAgrupada::expandirTodo() {
+    m_vista->expandAll();
+}
+
+void RejillaAgrupada::contraerTodo() {
+    m_vista->collapseAll();
+}
+
+void RejillaAgrupada::actualizarPanel() {
+    qDeleteAll(m_panel->botones);
+    m_panel->botones.clear();
+    m_panel->aviso->setVisible(m_modelo->agrupacion.isEmpty());
+    int posicion = 1;
+    for (int c : std::as_const(m_modelo->agrupacion)) {
+        auto *boton = new QToolButton(m_panel);
+        boton->setObjectName(QStringLiteral("Grupo") + m_modelo->columnas[c].campo);
+        boton->setText(m_modelo->columnas[c].titulo + QStringLiteral("  ×"));
+        boton->setToolTip(
+            QStringLiteral("Quitar la agrupación por %1").arg(m_modelo->columnas[c].titulo));
+        const QString campo = m_modelo->columnas[c].campo;
+        connect(boton, &QToolButton::clicked, this, [this, campo] {
+            QMetaObject::invokeMethod(
+                this, [this, campo] { desagrupar(campo); }, Qt::QueuedConnection);
+        });
+        m_panel->capa->insertWidget(posicion++, boton);
+        m_panel->botones << boton;
+    }
+}
+
+void RejillaAgrupada::menuCabecera(const QPoint &p) {
+    const int c = m_vista->header()->logicalIndexAt(p);
+    QMenu menu(this);
+    if (c >= 0) {
+        const QString campo = m_modelo->columnas[c].campo;
+        const QString titulo = m_modelo->columnas[c].titulo;
+        if (m_modelo->agrupacion.contains(c))
+            menu.addAction(QStringLiteral("Quitar la agrupación por %1").arg(titulo), this,
+                           [this, campo] { desagrupar(campo); });
+        else
+            menu.addAction(QStringLiteral("Agrupar por %1").arg(titulo), this,
+                           [this, campo] { agrupar(campo); });
+    }
+    if (!m_modelo->agrupacion.isEmpty()) {
+        menu.addAction(QStringLiteral("Expandir todo"), this, [this] { expandirTodo(); });
+        menu.addAction(QStringLiteral("Contraer todo"), this, [this] { contraerTodo(); });
+        menu.addAction(QStringLiteral("Quitar todas las agrupaciones"), this,
+                       [this] { setAgrupacion({}); });
+    }
+    if (!menu.isEmpty())
+        menu.exec(m_vista->header()->mapToGlobal(p));
+}
+
+QVector<ElementoRejilla> RejillaAgrupada::recorrido() const {
+    QVector<ElementoRejilla> out;
+    const auto &grupos = m_modelo->grupos;
+    std::function<void(int)> bajar = [&](int g) {
+        const Modelo::Grupo &gr = grupos[g];
+        if (g > 0)
+            out << ElementoRejilla{true, gr.nivel, g};
+        if (gr.hijos.isEmpty()) {
+            for (int f = gr.desde; f < gr.hasta; ++f)
+                out << ElementoRejilla{false, gr.nivel + 1, f};
+        } else {
+            for (int h : gr.hijos)
+                bajar(h);
+        }
+    };
+    bajar(0);
+    return out;
+}
+
+QString RejillaAgrupada::tituloGrupo(int grupo) const {
+    if (grupo <= 0 || grupo >= m_modelo->grupos.size())
+        return QString();
+    return m_modelo->tituloGrupo(grupo);
+}
+
+double RejillaAgrupada::sumaGrupo(int grupo, const QString &campo) const {
+    const int c = columna(campo);
+    if (c < 0 || grupo < 0 || grupo >= m_modelo->grupos.size())
+        return 0;
+    return m_modelo->grupos[grupo].sumas.value(c);
+}
+
+QString RejillaAgrupada::textoGrupo(int grupo, const QString &campo) const {
+    const int c = columna(campo);
+    if (c < 0 || m_modelo->resumenes[c] != ResumenColumna::Suma)
+        return QString();
+    return Formato::formatFloat(m_modelo->formatosResumen[c], sumaGrupo(grupo, campo));
+}
+
+int RejillaAgrupada::filasGrupo(int grupo) const {
+    if (grupo < 0 || grupo >= m_modelo->grupos.size())
+        return 0;
+    return m_modelo->grupos[grupo].hasta - m_modelo->grupos[grupo].desde;
+}
+
+QList<ColumnaRejilla> RejillaAgrupada::columnasVisibles() const {
+    QList<ColumnaRejilla> out;
+    const QHeaderView *cabecera = m_vista->header();
+    for (int v = 0; v < cabecera->count(); ++v) {
+        const int c = cabecera->logicalIndex(v);
+        if (!m_vista->isColumnHidden(c))
+            out << m_modelo->columnas[c];
+    }
+    return out;
+}
+
+FieldType RejillaAgrupada::tipoColumna(const QString &campo) const {
+    const int c = columna(campo);
+    return c >= 0 ? m_modelo->datos[c].tipo : FieldType::Text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Summary footer
+
+void RejillaAgrupada::setResumen(const QString &campo, ResumenColumna resumen,
+                                 const QString &formato) {
+    const int c = columna(campo);
+    if (c < 0)
+        return;
+    m_modelo->resumenes[c] = resumen;
+    m_modelo->formatosResumen[c] = formato;
+    reconstruir();
+}
+
+void RejillaAgrupada::setSumarioVisible(bool visible) {
+    m_sumario->setVisible(visible);
+    colocarSumario();
+}
+
+bool RejillaAgrupada::sumarioVisible() const {
+    return !m_sumario->isHidden();
+}
+
+double RejillaAgrupada::suma(const QString &campo) const {
+    const int c = columna(campo);
+    if (c < 0)
+        return 0;
+    double total = 0;
+    for (int f : m_modelo->orden)
+        total += m_modelo->numero(f, c);
+    return total;
+}
+
+QString RejillaAgrupada::textoSumario(const QString &campo) const {
+    const int c = columna(campo);
+    if (c < 0)
+        return QString();
+    const QString formato = m_modelo->formatosResumen[c];
+    switch (m_modelo->resumenes[c]) {
+    case ResumenColumna::Cuenta:
+        return Formato::formatFloat(formato, double(filas()));
+    case ResumenColumna::Suma:
+        return Formato::formatFloat(formato, suma(campo));
+    default:
+        return QString();
+    }
+}
+
+void RejillaAgrupada::colocarSumario() {
+    if (m_sumario->isHidden())
+        return;
+    const QHeaderView *cabecera = m_vista->header();
+    const int desplazamiento = m_vista->viewport()->mapTo(this, QPoint(0, 0)).x();
+    for (int c = 0; c < m_celdasSumario.size(); ++c) {
+        QLabel *celda = m_celdasSumario[c];
+        if (m_vista->isColumnHidden(c) || m_modelo->resumenes[c] == ResumenColumna::Ninguno) {
+            celda->hide();
+            continue;
+        }
+        celda->setGeometry(desplazamiento + cabecera->sectionViewportPosition(c), 1,
+                           cabecera->sectionSize(c), m_sumario->height() - 2);
+        celda->show();
     }
 }
 
@@ -721,12 +1521,8 @@ bool RejillaAgrupada::buscar(const QString &texto) {
     if (c < 0)
         return false;
     for (int fila = 0; fila < filas(); ++fila) {
-        if (m_proxy->index(fila, c).data().toString().startsWith(texto, Qt::CaseInsensitive)) {
-            const QModelIndex i = m_proxy->index(fila, c);
-            m_vista->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
-                                                              QItemSelectionModel::Rows);
-            m_vista->scrollTo(i);
-            moverDataSet(i.data(kRolId).toLongLong());
+        if (m_modelo->texto(m_modelo->orden[fila], c).startsWith(texto, Qt::CaseInsensitive)) {
+            setFilaActual(fila);
             return true;
         }
     }
@@ -808,6 +1604,7 @@ void RejillaAgrupada::guardarDiseno(const QString &ficheroIni) const {
         claves << k.campo +
                       (k.orden == Qt::AscendingOrder ? QStringLiteral(":A") : QStringLiteral(":D"));
     ini.writeString(seccion, kClaveOrdenacion, claves.join(QLatin1Char(',')));
+    ini.writeString(seccion, kClaveAgrupacion, agrupacion().join(QLatin1Char(',')));
 }
 
 void RejillaAgrupada::restaurarDiseno(const QString &ficheroIni) {
@@ -840,6 +1637,9 @@ void RejillaAgrupada::restaurarDiseno(const QString &ficheroIni) {
         }
         setOrdenacion(claves);
     }
+    if (ini.keyExists(seccion, kClaveAgrupacion))
+        setAgrupacion(ini.readString(seccion, kClaveAgrupacion, QString())
+                          .split(QLatin1Char(','), Qt::SkipEmptyParts));
     colocarFiltros();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ColumnaRejilla.h"
+#include "store/Schema.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -10,12 +11,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <QWidget>
 #include <functional>
 
 class DataSet;
 class QAbstractItemView;
 class QHeaderView;
+class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QTreeView;
@@ -31,13 +34,24 @@ struct ClaveOrden {
     }
 };
 
-// A read-only grid over every record of a data set, loaded at once (the tables shown this way
-// are small). It sorts by one or several columns, searches as the user types, filters its rows
-// through a row of boxes above the data and keeps its layout in an INI file. Its current row
-// and the data set's current record follow each other.
-//
-// Rows pass from the loaded rows through the filter and sort to the view; grouping would be one
-// more stage before the view, and a summary footer one more widget below it.
+// What a footer cell or a group shows of a column.
+enum class ResumenColumna { Ninguno, Cuenta, Suma };
+
+// One step of a walk over the grid as shown, every group open: a group heading or a row.
+struct ElementoRejilla {
+    bool grupo = false;
+    int nivel = 0;  // 0 for the outer groups; rows are one level below their group
+    int indice = 0; // a group's number (see tituloGrupo) or a shown row
+};
+
+// A read-only grid over every record of a data set, loaded at once. Only the declared columns
+// are read, each into a compact column (texts shared, numbers and dates as plain values), and
+// the filter, sort and groups are row numbers over them: a table of a hundred thousand records
+// stays small. It sorts by one or several columns, searches as the user types, filters its rows
+// through a row of boxes above the data, groups them by the columns dragged to its grouping
+// panel (groups nest, each with the sums of the summed columns), shows a footer with the count
+// or sum of the shown rows and keeps its layout in an INI file. Its current row and the data
+// set's current record follow each other.
 class RejillaAgrupada : public QWidget {
     Q_OBJECT
 public:
@@ -72,14 +86,49 @@ public:
     void setOrdenacion(const QList<ClaveOrden> &claves);
     void pulsarTitulo(const QString &campo, Qt::KeyboardModifiers modificadores);
 
-    // The filter row: a row is shown when every non-empty box is contained, ignoring case, in
-    // the text of its column.
+    // The filter row: a row is shown when every non-empty box matches its column. A text column
+    // matches when it contains the box's text, ignoring case; a number or date column when it
+    // equals the box read as a number or date (a text that reads as neither is sought in the
+    // column's shown text).
     void setFilaFiltroVisible(bool visible);
     bool filaFiltroVisible() const;
     void setFiltro(const QString &campo, const QString &texto);
     QString filtro(const QString &campo) const;
     void quitarFiltros();
     QLineEdit *cajaFiltro(const QString &campo) const;
+
+    // The filter row as a record filter of the data set's table ("[Transportista] LIKE '%ana%'
+    // AND [Precio] = '100'"), empty without a filter; and as the user reads it.
+    QString expresionFiltro() const;
+    QString textoFiltro() const;
+
+    // Grouping by columns, outermost first. Groups start closed.
+    void setAgrupacion(const QStringList &campos);
+    QStringList agrupacion() const;
+    void agrupar(const QString &campo); // adds it as the innermost level
+    void desagrupar(const QString &campo);
+    void setPanelAgrupacionVisible(bool visible);
+    bool panelAgrupacionVisible() const;
+    void expandirTodo();
+    void contraerTodo();
+
+    // What the footer and each group show of a column; a sum also shows in the group rows.
+    void setResumen(const QString &campo, ResumenColumna resumen, const QString &formato);
+    void setSumarioVisible(bool visible);
+    bool sumarioVisible() const;
+    QString textoSumario(const QString &campo) const;
+    double suma(const QString &campo) const; // over the shown rows
+
+    // The grid as shown, every group open, in its order.
+    QVector<ElementoRejilla> recorrido() const;
+    QString tituloGrupo(int grupo) const;                      // "Cliente: TRANSPORTES ANA (12)"
+    QString textoGrupo(int grupo, const QString &campo) const; // a group's sum, formatted
+    double sumaGrupo(int grupo, const QString &campo) const;
+    int filasGrupo(int grupo) const;
+    // The shown columns, in their visual order.
+    QList<ColumnaRejilla> columnasVisibles() const;
+    // A cell's type, for exports: dates and numbers keep their kind.
+    FieldType tipoColumna(const QString &campo) const;
 
     // Incremental search in the current column: the first shown row whose text begins with the
     // typed text, ignoring case. Characters typed within the keyboard interval add to the text;
@@ -95,8 +144,8 @@ public:
     int anchoColumna(const QString &campo) const;
     void setAnchoColumna(const QString &campo, int ancho);
 
-    // The layout (column order, widths, hidden columns, sort) in the INI file, under a section
-    // named after the grid (its objectName). Restoring ignores fields it does not know and
+    // The layout (column order, widths, hidden columns, sort, grouping) in the INI file, under a
+    // section named after the grid (its objectName). Restoring ignores fields it does not know and
     // leaves columns missing from the file as they are.
     void guardarDiseno(const QString &ficheroIni) const;
     void restaurarDiseno(const QString &ficheroIni);
@@ -117,11 +166,17 @@ public:
     static void ensancharColumnas(QAbstractItemView *vista, QHeaderView *cabecera,
                                   int extraTitulo = 0);
 
+Q_SIGNALS:
+    // The shown rows changed: filter, grouping or a new reading.
+    void filasCambiadas();
+
 private:
     class Modelo;
-    class Proxy;
     class Cabecera;
     class Vista;
+    class Panel;
+    friend class Cabecera;
+    friend class Panel;
 
     int columna(const QString &campo) const; // -1 when unknown
     int filaDeId(qint64 id) const;           // shown row of a loaded record, or -1
@@ -134,14 +189,22 @@ private:
     void colocarFiltros();
     void teclear(const QString &texto);
     void conectarDataSet();
+    void reconstruir(); // filter, sort and groups again, keeping the current record
+    void colocarSumario();
+    void actualizarPanel();
+    QModelIndex indiceDeFila(int fila, int columna) const;
+    int filaDeIndice(const QModelIndex &i) const;
+    void menuCabecera(const QPoint &p);
 
     Modelo *m_modelo;
-    Proxy *m_proxy;
     Vista *m_vista;
     Cabecera *m_cabecera;
     QWidget *m_filaFiltro;
     QList<QLineEdit *> m_cajas;
     QVBoxLayout *m_capa;
+    Panel *m_panel;
+    QWidget *m_sumario;
+    QList<QLabel *> m_celdasSumario;
     QPointer<DataSet> m_dataSet;
     QList<QMetaObject::Connection> m_conexiones;
     QPointer<QMenu> m_menu;

@@ -1,5 +1,6 @@
 #include "operations/PorteViaje.h"
 
+#include "store/Query.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
@@ -14,6 +15,23 @@ DatosPorte DatosPorte::de(const Table &p) {
     d.carga = p.value(QStringLiteral("Carga")).toString();
     d.descarga = p.value(QStringLiteral("Descarga")).toString();
     return d;
+}
+
+DatosPorte DatosPorte::deReporte(const Table &r) {
+    DatosPorte d;
+    d.origen = Origen::Reporte;
+    d.id = r.value(QStringLiteral("NumREgistro"));
+    d.numero = r.value(QStringLiteral("Numero")).toString().trimmed();
+    d.fecha = r.value(QStringLiteral("Fecha")).toDate();
+    d.matricula = r.value(QStringLiteral("Matricula")).toString();
+    d.carga = r.value(QStringLiteral("Carga")).toString();
+    d.descarga = r.value(QStringLiteral("Descarga")).toString();
+    return d;
+}
+
+QString DatosPorte::campoEnlace() const {
+    return origen == Origen::Porte ? QStringLiteral("NumeroPorte")
+                                   : QStringLiteral("NumeroReporte");
 }
 
 namespace {
@@ -46,13 +64,13 @@ PasarAViaje::Resultado PasarAViaje::ejecutar(TDatos &datos, const DatosPorte &po
     try {
         if (v.locate(QStringLiteral("NumViaje"), porte.numero)) {
             v.edit();
-            v.setValue(QStringLiteral("NumeroPorte"), porte.id);
+            v.setValue(porte.campoEnlace(), porte.id);
             v.post();
             return Enlazado;
         }
         const QString conductor = conductorDe(datos, porte.matricula);
         v.append();
-        v.setValue(QStringLiteral("NumeroPorte"), porte.id);
+        v.setValue(porte.campoEnlace(), porte.id);
         v.setValue(QStringLiteral("NumViaje"), porte.numero);
         v.setValue(QStringLiteral("Destino"), porte.descarga);
         v.setValue(QStringLiteral("Origen"), porte.carga);
@@ -94,6 +112,75 @@ void AnadirReporte::ejecutar(TDatos &datos, Table &portes) {
         throw;
     }
     portes.refresh();
+}
+
+bool GuardarReporte::hayViaje(TDatos &datos, const QString &numero) {
+    Query q(datos.db);
+    q.setSql(QStringLiteral("select count(*) as N from viaje where NumViaje = :Numero"));
+    q.setParam(QStringLiteral("Numero"), numero.trimmed());
+    q.open();
+    const bool hay = q.value(QStringLiteral("N")).toLongLong() > 0;
+    q.close();
+    return hay;
+}
+
+bool GuardarReporte::numeroOcupado(TDatos &datos, const QString &numero, const QVariant &excepto) {
+    Query q(datos.db);
+    q.setSql(QStringLiteral("select count(*) as N from reportes where Numero = :Numero and "
+                            "(:Excepto is null or NumREgistro <> :Excepto)"));
+    q.setParam(QStringLiteral("Numero"), numero);
+    q.setParam(QStringLiteral("Excepto"), excepto);
+    q.open();
+    const bool ocupado = q.value(QStringLiteral("N")).toLongLong() > 0;
+    q.close();
+    return ocupado;
+}
+
+GuardarReporte::Resultado GuardarReporte::ejecutar(TDatos &datos, Table &r, bool crearViaje,
+                                                   QString *error) {
+    // What was typed, to be typed again should the trip fail after the report was posted.
+    const bool nuevo = r.state() == DataSet::Insert;
+    QList<QPair<QString, QVariant>> tecleado;
+    for (const FieldInfo &f : r.fields())
+        if (f.kind == FieldInfo::Data && f.type != FieldType::AutoInc)
+            tecleado << qMakePair(f.name, r.value(f.name));
+    const QVariant idAntes = r.value(QStringLiteral("NumREgistro"));
+
+    Transaction tx(*datos.db);
+    try {
+        r.post();
+    } catch (const StoreError &e) {
+        tx.rollback();
+        if (error)
+            *error = e.message();
+        return ErrorReporte;
+    }
+    const DatosPorte reporte = DatosPorte::deReporte(r);
+    Resultado resultado = Guardado;
+    try {
+        const bool hay = viajes(datos).locate(QStringLiteral("NumViaje"), reporte.numero);
+        if (hay || crearViaje)
+            resultado = PasarAViaje::ejecutar(datos, reporte) == PasarAViaje::Creado
+                            ? ViajeCreado
+                            : ViajeEnlazado;
+        tx.commit();
+    } catch (const StoreError &e) {
+        tx.rollback();
+        if (error)
+            *error = e.message();
+        datos.TViajes->refresh();
+        r.refresh();
+        if (nuevo)
+            r.append();
+        else if (r.locate(QStringLiteral("NumREgistro"), idAntes))
+            r.edit();
+        if (r.isEditing())
+            for (const auto &[campo, valor] : std::as_const(tecleado))
+                r.setValue(campo, valor);
+        return ErrorViaje;
+    }
+    datos.TViajes->refresh();
+    return resultado;
 }
 
 QList<SincronizacionViaje::Cambio> SincronizacionViaje::cambios(TDatos &datos,

@@ -90,6 +90,8 @@ private:
 
     QString op() {
         skipBlanks();
+        if (keyword(QStringLiteral("LIKE")))
+            return QStringLiteral("LIKE");
         static const QStringList ops = {QStringLiteral(">="), QStringLiteral("<="),
                                         QStringLiteral("<>"), QStringLiteral("="),
                                         QStringLiteral(">"),  QStringLiteral("<")};
@@ -132,6 +134,14 @@ private:
         const std::optional<FilterField> field = m_resolve(name);
         if (!field)
             fail(m_text, QStringLiteral("no existe el campo %1").arg(recorte(name)));
+        if (oper == QLatin1String("LIKE")) {
+            // On the stored text, ignoring case; dates are stored as yyyy-mm-dd.
+            SqlCondition c;
+            c.sql = QStringLiteral("UPPER(CAST(%1 AS TEXT)) LIKE UPPER(?) ESCAPE '\\'")
+                        .arg(field->sqlExpr);
+            c.binds << raw;
+            return c;
+        }
         const QVariant value = typed(*field, name, raw);
         SqlCondition c;
         if (value.isNull()) {

@@ -25,7 +25,9 @@ struct FilterField {
 using FieldResolver = std::function<std::optional<FilterField>(const QString &name)>;
 
 // The record filters of the windows: conditions "[Field] op 'value'" (brackets optional),
-// op one of = >= <= <> < >, values in single quotes with inner quotes doubled, joined by AND.
+// op one of = >= <= <> < > LIKE, values in single quotes with inner quotes doubled, joined by
+// AND. LIKE compares the stored text ignoring case, '%' standing for any text, '_' for one
+// character and '\' making the next character plain.
 // Values are read for the field's type: dates as dd/mm/yy, logical as 'True'/'False' (an empty
 // logical field counts as false), numbers as typed in boxes (Numbers::read).
 namespace Filter {
