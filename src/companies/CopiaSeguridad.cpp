@@ -1,5 +1,6 @@
 #include "companies/CopiaSeguridad.h"
 
+#include "invoicing/RegistroFacturacion.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
 #include "store/StoreError.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QVariant>
 #include <memory>
 
@@ -222,6 +224,24 @@ void registrarEmpresa(const QString &carpetaPrograma, const QString &carpetaCopi
                 log.readBool(kEmpresa, QStringLiteral("AjustarTamano"), false)});
     st.exec();
     st.reset();
+}
+
+int registrosPerdidos(const QString &carpetaCopia, const QString &destino) {
+    const QString actual = QDir(destino).filePath(kBase);
+    if (!QFileInfo(actual).isFile())
+        return 0;
+    // The company's tables are closed while it is restored: both files are read as they lie.
+    const QStringList enEmpresa = RegistroFacturacion::huellasEnFichero(actual);
+    if (enEmpresa.isEmpty())
+        return 0;
+    const QStringList enCopia =
+        RegistroFacturacion::huellasEnFichero(QDir(carpetaCopia).filePath(kBase));
+    const QSet<QString> copia(enCopia.begin(), enCopia.end());
+    int perdidos = 0;
+    for (const QString &h : enEmpresa)
+        if (!copia.contains(h))
+            ++perdidos;
+    return perdidos;
 }
 
 } // namespace CopiaSeguridad

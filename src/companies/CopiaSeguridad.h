@@ -94,6 +94,11 @@ inline void fijarCorte(std::function<void(Paso)> corte) {
     Carpetas::fijarCorte(std::move(corte));
 }
 
+// How many records of the invoice register of the company in `destino` a restore of the backup
+// in `carpetaCopia` would lose: those the backup's register does not hold (issued or cancelled
+// after the backup was made). 0 when neither has a register. Throws StoreError.
+int registrosPerdidos(const QString &carpetaCopia, const QString &destino);
+
 // Adds to the registry the company the log of `carpetaCopia` names, with `carpetaEmpresa` as its
 // folder, when no record has its code; a record that exists stays as it is. Throws StoreError.
 void registrarEmpresa(const QString &carpetaPrograma, const QString &carpetaCopia,

@@ -116,6 +116,29 @@ void copiarTabla(Connection &c, const TableDef &def) {
                .arg(Schema::quoteIdent(def.sqlName), cols));
 }
 
+// The invoice register goes with the invoices, whole whatever the period, and locked again
+// once the invoices are trimmed.
+void copiarRegistro(Connection &c) {
+    Statement existe(c.handle(), QStringLiteral("SELECT 1 FROM origen.sqlite_master WHERE type = "
+                                                "'table' AND lower(name) = lower(?)"));
+    existe.bind(1, Schema::invoiceRegister().sqlName);
+    if (!existe.step())
+        return;
+    existe = Statement();
+    const QList<const TableDef *> tablas{&Schema::invoiceRegister(),
+                                         &Schema::invoiceRegisterSettings(),
+                                         &Schema::correctiveInvoices()};
+    for (const TableDef *def : tablas) {
+        c.exec(def->createSql());
+        for (const QString &sql : def->createIndexSql())
+            c.exec(sql);
+        copiarTabla(c, *def);
+    }
+    for (const TableDef *def : tablas)
+        for (const QString &sql : def->triggers)
+            c.exec(sql);
+}
+
 // The records dated outside the period; undated ones are never outside.
 QString fuera(const QString &campo) {
     return QStringLiteral("(%1 IS NOT NULL AND %1 <> '' AND (substr(%1, 1, 10) < :desde OR "
@@ -316,6 +339,8 @@ Creacion crear(const QString &carpetaPrograma, const QString &destino, const Emp
                             if (i.grupo == tg.grupo)
                                 recortar(c, i);
                 }
+                if (marcados.contains(Grupo::Facturas))
+                    copiarRegistro(c);
                 t.commit();
             }
             c.exec(QStringLiteral("DETACH DATABASE origen"));

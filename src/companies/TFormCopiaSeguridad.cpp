@@ -408,6 +408,26 @@ void TFormCopiaSeguridad::restaurar() {
         msError(e.message());
         return;
     }
+    // The invoice register is never cut back without the user knowing how much goes.
+    int perdidos = 0;
+    try {
+        perdidos = CopiaSeguridad::registrosPerdidos(origen, destino);
+    } catch (const StoreError &e) {
+        msError(e.message());
+        return;
+    }
+    if (perdidos > 0 &&
+        !msOK(QStringLiteral("ATENCIÓN: el registro de facturación de la copia de seguridad es "
+                             "más antiguo que el de la empresa.\r\rSi continúa se perderán %1 "
+                             "registros de facturación (facturas emitidas o anuladas después de "
+                             "hacer la copia), que ya no se podrán recuperar.\r\r\r Continúe "
+                             "sólo si está seguro.")
+                  .arg(perdidos))) {
+        bloqueo.reset();
+        if (creada)
+            QDir().rmdir(destino);
+        return;
+    }
     const bool progreso = a.progreso == 1;
     if (progreso)
         Progreso::mostrar(QStringLiteral("Restaurando copia de seguridad, espere por favor..."));

@@ -9,9 +9,11 @@
 #include "store/Transaction.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrlQuery>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace {
 
@@ -445,4 +447,35 @@ int RegistroFacturacion::registrosEnFichero(const QString &fichero) {
     c.setDatabaseFile(fichero);
     c.open();
     return RegistroFacturacion(c).numeroRegistros();
+}
+
+QStringList RegistroFacturacion::huellasEnFichero(const QString &fichero) {
+    QStringList out;
+    if (!QFileInfo(fichero).isFile())
+        return out;
+    sqlite3 *db = nullptr;
+    // Immutable: no lock, journal or header written, whatever journal mode the file is in.
+    const QByteArray uri = QByteArrayLiteral("file:") +
+                           QUrl::toPercentEncoding(QFileInfo(fichero).absoluteFilePath(), "/") +
+                           QByteArrayLiteral("?immutable=1");
+    const int rc =
+        sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throwSqliteError(db, rc, fichero);
+        sqlite3_busy_timeout(db, 5000);
+        Statement existe(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
+                                            "AND lower(name) = 'registrofacturas'"));
+        if (existe.step()) {
+            Statement st(db, QStringLiteral("SELECT Huella FROM RegistroFacturas ORDER BY "
+                                            "NumRegistro"));
+            while (st.step())
+                out << st.column(0).toString();
+        }
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    sqlite3_close_v2(db);
+    return out;
 }

@@ -106,6 +106,9 @@ public:
     static ComprobacionRegistro verificarFichero(const QString &fichero);
     // The records of the register in the company database `fichero`; 0 without a register.
     static int registrosEnFichero(const QString &fichero);
+    // The fingerprints of the register in the closed database `fichero`, read without writing
+    // to it or beside it; empty without a register. Throws StoreError.
+    static QStringList huellasEnFichero(const QString &fichero);
 
 private:
     void asegurarTablas();

@@ -4,6 +4,8 @@
 #include "common/Programa.h"
 #include "companies/CopiaSeguridad.h"
 #include "companies/TFormCopiaSeguridad.h"
+#include "invoicing/CalculoFactura.h"
+#include "invoicing/RegistroFacturacion.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
 #include "store/StoreFiles.h"
@@ -548,6 +550,56 @@ private Q_SLOTS:
         QCOMPARE(instantanea(copia), deCopia);
         QCOMPARE(QFileInfo::exists(destino), existe);
         QCOMPARE(registradas(), antes);
+    }
+
+    // A restore that would take the company's invoice register back to an older one asks first,
+    // saying how many records would go; declined, the company keeps its files.
+    void restoreOlderRegisterAsks_data() {
+        QTest::addColumn<bool>("acepta");
+        QTest::newRow("declined") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void restoreOlderRegisterAsks() {
+        QFETCH(bool, acepta);
+        ProgramaTemporal::insertar(*datos->db, "cliente.DB", {{"CIF", "B1"}});
+        RegistroFacturacion registro(*datos->db);
+        registro.guardarAjustes({true, QDate(2020, 1, 1), false});
+        for (const char *n : {"000001/27", "000002/27", "000003/27"}) {
+            ProgramaTemporal::insertar(*datos->db, "facturas.DB",
+                                       {{"NumFactura", n},
+                                        {"Fecha", QDate(2027, 1, 5)},
+                                        {"CIF", "B1"},
+                                        {"Iva", 21},
+                                        {"Cambio", 0}});
+            ProgramaTemporal::insertar(*datos->db, "detalle.DB",
+                                       {{"NumFactura", n}, {"Importe", 100}});
+            CalculoFactura(*datos->db).calcular(QString::fromLatin1(n), QString());
+        }
+        registro.emitir(QStringLiteral("000001/27"), QStringLiteral("B7"));
+        QVERIFY(CopiaSeguridad::escribirLog(abierta(), programa->carpeta(),
+                                            QDateTime::currentDateTime()));
+        datos->db->close();
+        const QString copia = enFuera("copia");
+        QDir().mkpath(copia);
+        QVERIFY(CopiaSeguridad::copiarFicheros(empresa, copia, {}));
+        datos->db->open();
+        registro.emitir(QStringLiteral("000002/27"), QStringLiteral("B7"));
+        registro.anular(QStringLiteral("000002/27"), QStringLiteral("B7"));
+        datos->db->close();
+        const QString base = QDir(empresa).filePath("datos.db");
+        QCOMPARE(CopiaSeguridad::registrosPerdidos(copia, empresa), 2);
+        QCOMPARE(CopiaSeguridad::registrosPerdidos(empresa, copia), 0);
+
+        MensajesGuionizados mensajes;
+        TFormCopiaSeguridad v;
+        v.seleccionarCarpetaRestaurar(copia);
+        mensajes.esperar(TipoMensaje::Informacion, true)
+            .esperar(TipoMensaje::Atencion, true)
+            .esperar(TipoMensaje::Atencion, acepta);
+        v.restaurar();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QVERIFY(mensajes.vistos().last().texto.contains("se perderán 2 registros de facturación"));
+        QCOMPARE(RegistroFacturacion::registrosEnFichero(base), acepta ? 1 : 3);
     }
 
     // A restore whose company's folder is refused says why and touches nothing.

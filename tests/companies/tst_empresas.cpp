@@ -1,7 +1,10 @@
 #include "ProgramaTemporal.h"
 #include "companies/Carpetas.h"
 #include "companies/Empresas.h"
+#include "invoicing/CalculoFactura.h"
+#include "invoicing/RegistroFacturacion.h"
 #include "store/Connection.h"
+#include "store/StoreError.h"
 #include "store/StoreFiles.h"
 
 #include <QDate>
@@ -148,6 +151,47 @@ private Q_SLOTS:
         QCOMPARE(leer(QDir(origen).filePath("datos.db")), fuente);
         QCOMPARE(QDir(destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"datos.db"});
+    }
+
+    // The invoice register goes with the invoices, whole though the period leaves out the
+    // invoices it registers, and stays locked in the new company.
+    void creationKeepsTheWholeRegister() {
+        {
+            auto c = abrir(origen);
+            c->exec(QStringLiteral("UPDATE facturas SET CIF = 'B12345678'"));
+            c->exec(QStringLiteral("UPDATE detalle SET Importe = 50"));
+            CalculoFactura(*c).calcular(QStringLiteral("A00002/05"), QString());
+            RegistroFacturacion r(*c);
+            r.guardarAjustes({true, QDate(2005, 1, 1), false});
+            r.emitir(QStringLiteral("A00002/05"), QStringLiteral("B7"));
+            r.anular(QStringLiteral("A00002/05"), QStringLiteral("B7"));
+        }
+        using G = Empresas::Grupo;
+        const QString destino = Empresas::carpetaNueva(programa->carpeta(), 5);
+        QCOMPARE(Empresas::crear(programa->carpeta(), destino, {3, "ORIGEN", origen},
+                                 {{G::Facturas, QDate(2005, 3, 1), QDate(2005, 3, 31)}}, {})
+                     .resultado,
+                 Empresas::Resultado::Creada);
+        {
+            auto c = abrir(destino);
+            RegistroFacturacion r(*c);
+            QCOMPARE(r.numeroRegistros(), 2);
+            QVERIFY(r.verificar().correcta());
+            QVERIFY(r.ajustes().activo);
+            Statement st(c->handle(), QStringLiteral("SELECT NumFactura FROM facturas"));
+            QVERIFY(st.step());
+            QCOMPARE(st.column(0).toString(), QStringLiteral("A00001/05"));
+            QVERIFY(!st.step());
+            QVERIFY_THROWS_EXCEPTION(StoreError,
+                                     c->exec(QStringLiteral("DELETE FROM RegistroFacturas")));
+        }
+        const QString sinFacturas = Empresas::carpetaNueva(programa->carpeta(), 6);
+        QCOMPARE(Empresas::crear(programa->carpeta(), sinFacturas, {3, "ORIGEN", origen},
+                                 {{G::Clientes, {}, {}}}, {})
+                     .resultado,
+                 Empresas::Resultado::Creada);
+        auto c = abrir(sinFacturas);
+        QVERIFY(!RegistroFacturacion(*c).existe());
     }
 
     void periodsAreCheckedForEveryDatedGroup_data() {
