@@ -40,7 +40,7 @@ DeclaracionVentana TFormVencimientosSeguros::declaracion() {
     v.columnas = {
         {QStringLiteral("Vencido"), QStringLiteral("Vencido"), 60},
         {QStringLiteral("Matricula"), QStringLiteral("Matrícula"), 90},
-        {QStringLiteral("Tipo"), QStringLiteral("Tipo"), 110},
+        {QStringLiteral("Tipo"), QStringLiteral("Tipo"), 170},
         {QStringLiteral("Vencimiento"), QStringLiteral("Vencimiento"), 85},
         {QStringLiteral("Compañia"), QStringLiteral("Compañía"), 190},
         {QStringLiteral("Importe"), QStringLiteral("Importe"), 100,
@@ -87,7 +87,7 @@ TFormVencimientosSeguros::TFormVencimientosSeguros(QWidget *parent)
          },
          true},
         {QStringLiteral("Matricula"), QStringLiteral("Matrícula"), 90},
-        {QStringLiteral("Tipo"), QStringLiteral("Tipo"), 110},
+        {QStringLiteral("Tipo"), QStringLiteral("Tipo"), 170},
         {QStringLiteral("Vencimiento"), QStringLiteral("Vencimiento"), 85},
         {QStringLiteral("Compañia"), QStringLiteral("Compañía"), 190},
         {QStringLiteral("Importe"),
