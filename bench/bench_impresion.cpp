@@ -10,6 +10,7 @@
 #include "common/Mensajes.h"
 #include "common/MotorListado.h"
 #include "common/Programa.h"
+#include "common/VistaPreliminar.h"
 #include "invoicing/ImpresionFactura.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
@@ -169,6 +170,25 @@ void medirMemoria() {
         benchmark::DoNotOptimize(motor.pagina(i).elementos.size());
     const qint64 hojear = reloj.restart();
     const long hojeado = memoriaKb();
+    // The preview window going through the listing, every page in turn painted on screen.
+    qint64 vistaMs = 0;
+    long vista = 0;
+    int imagenes = 0;
+    {
+        VistaPreliminar ventana(motor, motor.listado().titulo);
+        ventana.resize(1280, 1000);
+        ventana.show();
+        QApplication::processEvents(); // exposed, so that painting happens
+        reloj.restart();
+        for (int i = 0; i < paginas; ++i) {
+            ventana.hojas()->irAPagina(i);
+            ventana.hojas()->viewport()->repaint();
+        }
+        vistaMs = reloj.restart();
+        vista = memoriaKb();
+        imagenes = ventana.hojas()->imagenesGuardadas();
+    }
+    reloj.restart();
     QTemporaryDir dir;
     const bool pdf = motor.guardarPdf(dir.filePath(QStringLiteral("listado.pdf")));
     const qint64 escribir = reloj.restart();
@@ -184,6 +204,9 @@ void medirMemoria() {
                 preparado - inicio);
     std::printf("  six pages laid out on their own: %lld ms, +%ld kB more\n",
                 static_cast<long long>(hojear), hojeado - preparado);
+    std::printf("  preview window painting every page in turn: %lld ms, +%ld kB more (%d page "
+                "images kept)\n",
+                static_cast<long long>(vistaMs), vista - hojeado, imagenes);
     std::printf("  PDF of every page%s: %lld ms, +%ld kB more\n", pdf ? "" : " (FAILED)",
                 static_cast<long long>(escribir), escrito - hojeado);
     std::printf("  every page kept at once (what the engine no longer does): +%ld kB more\n\n",

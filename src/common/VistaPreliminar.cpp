@@ -157,7 +157,7 @@ QImage HojasVista::imagen(int indice) {
 void HojasVista::soltarImagenes() {
     // The pages in sight were the last asked for; a page either side is kept for small moves.
     const auto [primera, ultima] = paginasVisibles();
-    const qsizetype guardar = std::max(4, ultima - primera + 3);
+    const qsizetype guardar = ultima - primera + 3;
     while (m_imagenes.size() > guardar)
         m_imagenes.removeLast();
 }

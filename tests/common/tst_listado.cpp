@@ -508,7 +508,7 @@ private Q_SLOTS:
             QCOMPARE(hojas->paginaActual(), pagina);
             QCOMPARE(numero->value(), pagina + 1);
             const auto [guardadas, visibles] = pintadas();
-            QVERIFY2(guardadas >= 1 && guardadas <= std::max(4, visibles + 2),
+            QVERIFY2(guardadas >= 1 && guardadas <= visibles + 2,
                      qPrintable(QStringLiteral("%1 de %2").arg(guardadas).arg(visibles)));
         };
         comprobar(0);
