@@ -2,6 +2,7 @@
 
 #include "store/Numbers.h"
 
+#include <QHash>
 #include <QList>
 #include <charconv>
 #include <cmath>
@@ -197,6 +198,22 @@ QString render(const Section &s, const Rounded &r) {
     return out;
 }
 
+// A grid or a listing formats thousands of values with a handful of formats: each format is
+// read once per thread.
+const QList<Section> &parsedSections(const QString &format) {
+    thread_local QHash<QString, QList<Section>> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd())
+        return it.value();
+    if (cache.size() >= 256)
+        cache.clear();
+    QList<Section> sections;
+    const QStringList texts = splitSections(format);
+    for (qsizetype i = 0; i < texts.size() && i < 3; ++i)
+        sections << parseSection(texts[i]);
+    return cache.insert(format, sections).value();
+}
+
 } // namespace
 
 QString formatFloat(const QString &format, double value) {
@@ -205,11 +222,7 @@ QString formatFloat(const QString &format, double value) {
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 
-    const QStringList texts = splitSections(format);
-    QList<Section> sections;
-    for (qsizetype i = 0; i < texts.size() && i < 3; ++i)
-        sections << parseSection(texts[i]);
-
+    const QList<Section> &sections = parsedSections(format);
     const bool hasNegative = sections.size() > 1 && !sections[1].isEmpty();
     const bool hasZero = sections.size() > 2 && !sections[2].isEmpty();
     const bool negative = value < 0;

@@ -205,6 +205,9 @@ QWidget *TFormGastosAnuales::crearLista() {
     m_rejilla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rejilla->verticalHeader()->hide();
     m_rejilla->verticalHeader()->setDefaultSectionSize(m_rejilla->fontMetrics().height() + 6);
+    // Widening a column to its values measures the rows of about a screen, not every year of
+    // every truck.
+    m_rejilla->verticalHeader()->setResizeContentsPrecision(50);
     const QList<ColumnaRejilla> columnas = columnasRejilla();
     for (int i = 0; i < columnas.size(); ++i)
         m_rejilla->setColumnWidth(i, columnas[i].ancho);
