@@ -231,6 +231,11 @@ void TFormCargas::cargaDefinitiva() {
                     .arg(m_ruta->text()));
         return;
     }
+    TDatos *datos = TDatos::instancia();
+    if (!datos || !datos->db->isOpen()) {
+        msError(QStringLiteral("No hay ninguna empresa abierta en la que cargar los gastos."));
+        return;
+    }
     const bool avisar = m_avisar->isChecked();
     CargaGastos::Seguimiento seguimiento;
     seguimiento.aviso = [avisar](const QString &texto) {
@@ -250,7 +255,7 @@ void TFormCargas::cargaDefinitiva() {
     CargaGastos::Resultado r;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        r = CargaGastos::cargar(*TDatos::instancia()->db, o, seguimiento);
+        r = CargaGastos::cargar(*datos->db, o, seguimiento);
     } catch (const StoreError &e) {
         Progreso::cerrar();
         QApplication::restoreOverrideCursor();

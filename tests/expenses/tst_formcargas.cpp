@@ -176,6 +176,20 @@ private Q_SLOTS:
         QCOMPARE(valor("SELECT COUNT(*) FROM Gastos").toInt(), 0);
     }
 
+    // Without an open company nothing is loaded nor marked.
+    void noOpenCompany() {
+        QVERIFY(escribirJet4(predeterminado(), kDatos));
+        datos->db->close();
+        MensajesGuionizados m;
+        TFormCargas d;
+        d.show();
+        m.esperar(TipoMensaje::Error);
+        pulsar(&d, "BCargaDefinitiva");
+        QCOMPARE(m.ultimoTexto(),
+                 QStringLiteral("No hay ninguna empresa abierta en la que cargar los gastos."));
+        QVERIFY(!FicheroAccess::leerTabla(predeterminado(), "GastosVarios")[0].marcado("Cargado"));
+    }
+
     // A date or year that cannot be read stops the command with its conversion error.
     void badDates_data() {
         QTest::addColumn<QString>("caja");
