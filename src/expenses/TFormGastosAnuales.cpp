@@ -296,7 +296,11 @@ QWidget *TFormGastosAnuales::crearGraficos() {
     for (const Medida &m : kMedidas) {
         auto *r = new QRadioButton(QString::fromUtf8(m.titulo), medidas);
         r->setObjectName(QString::fromLatin1(m.nombre));
-        connect(r, &QRadioButton::clicked, this, &TFormGastosAnuales::actualizarGrafico);
+        // Chosen by mouse, keyboard or accessibility alike: the measure newly checked redraws.
+        connect(r, &QRadioButton::toggled, this, [this](bool marcada) {
+            if (marcada)
+                actualizarGrafico();
+        });
         h->addWidget(r);
         m_medidas << r;
     }

@@ -123,6 +123,7 @@ TFormGastosCamion::TFormGastosCamion(QWidget *parent) : QWidget(parent) {
     auto *totales = new QWidget(paginas);
     totales->setObjectName(QStringLiteral("PaginaTotales"));
     auto *formulario = new QFormLayout(totales);
+    formulario->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     QFont negrita = font();
     negrita.setBold(true);
     for (int i = 0; i < int(std::size(kEtiquetas)); ++i) {
