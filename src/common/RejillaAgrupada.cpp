@@ -8,6 +8,7 @@
 #include "store/FilterParser.h"
 #include "store/IniFile.h"
 #include "store/Numbers.h"
+#include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 
@@ -186,63 +187,92 @@ public:
                 col.clase = Clase::Numero;
             }
         }
+        // Texts are shared through a dictionary per column, except in a column whose texts
+        // prove all different (a number per record): there the dictionary would only cost.
+        constexpr int kMuestra = 2000;
         QVector<QHash<QString, quint32>> internos(columnas.size());
-        auto anadir = [&](qint64 id, const std::function<QVariant(int)> &leerValor) {
-            porId.insert(id, int(ids.size()));
-            ids << id;
-            for (int c = 0; c < columnas.size(); ++c) {
-                const QVariant v = presente[c] ? leerValor(c) : QVariant();
-                Columna &col = datos[c];
-                switch (col.clase) {
-                case Clase::Texto: {
-                    const QString t = v.toString();
-                    if (t.isEmpty()) {
-                        col.indice << 0;
-                        break;
-                    }
-                    auto it = internos[c].constFind(t);
-                    if (it == internos[c].constEnd()) {
-                        it = internos[c].insert(t, quint32(col.pool.size()));
-                        col.pool << t;
-                    }
-                    col.indice << *it;
-                    break;
-                }
-                case Clase::Numero:
-                    col.numero << (v.isNull() ? std::nan("") : v.toDouble());
-                    break;
-                case Clase::Fecha: {
-                    const QDate d = v.toDate();
-                    col.dia << (d.isValid() ? qint32(d.toJulianDay()) : 0);
-                    break;
-                }
-                }
+        QVector<bool> sinDiccionario(columnas.size(), false);
+        Columna *cols = datos.data();
+        auto anadirTexto = [&](int c, const QString &t) {
+            Columna &col = cols[c];
+            if (t.isEmpty()) {
+                col.indice << 0;
+                return;
+            }
+            if (sinDiccionario[c]) {
+                col.indice << quint32(col.pool.size());
+                col.pool << t;
+                return;
+            }
+            QHash<QString, quint32> &dic = internos[c];
+            auto it = dic.constFind(t);
+            if (it == dic.constEnd()) {
+                it = dic.insert(t, quint32(col.pool.size()));
+                col.pool << t;
+            }
+            col.indice << *it;
+            if (col.indice.size() == kMuestra && dic.size() > kMuestra * 9 / 10) {
+                sinDiccionario[c] = true;
+                dic = {};
             }
         };
         auto *tabla = qobject_cast<Table *>(ds);
         if (tabla) {
-            const QVector<qint64> todos = tabla->rowIds();
-            ids.reserve(todos.size());
-            constexpr int kBloque = 1000;
-            // Where each column's value comes in a row read.
-            QVector<int> donde(columnas.size(), -1);
-            for (int c = 0, k = 0; c < columnas.size(); ++c)
-                if (presente[c])
-                    donde[c] = k++;
-            for (int i = 0; i < todos.size(); i += kBloque) {
-                const QVector<qint64> bloque = todos.mid(i, kBloque);
-                const QHash<qint64, QVector<QVariant>> filas = tabla->readRows(bloque, campos);
-                for (qint64 id : bloque) {
-                    const QVector<QVariant> valores = filas.value(id);
-                    anadir(id, [&](int c) {
-                        return donde[c] < valores.size() ? valores[donde[c]] : QVariant();
-                    });
+            // Straight from the statement into the columns: no row is kept whole.
+            tabla->scan(campos, [&](const Statement &st) {
+                const qint64 id = st.columnInt64(0);
+                porId.insert(id, int(ids.size()));
+                ids << id;
+                for (int c = 0, i = 1; c < columnas.size(); ++c) {
+                    Columna &col = cols[c];
+                    if (!presente[c]) {
+                        if (col.clase == Clase::Texto)
+                            col.indice << 0;
+                        else if (col.clase == Clase::Numero)
+                            col.numero << std::nan("");
+                        else
+                            col.dia << 0;
+                        continue;
+                    }
+                    switch (col.clase) {
+                    case Clase::Texto:
+                        anadirTexto(c, st.column(i).toString());
+                        break;
+                    case Clase::Numero:
+                        col.numero << (st.columnIsNull(i) ? std::nan("") : st.columnDouble(i));
+                        break;
+                    case Clase::Fecha: {
+                        const QDate d = st.columnAs(i, FieldType::Date).toDate();
+                        col.dia << (d.isValid() ? qint32(d.toJulianDay()) : 0);
+                        break;
+                    }
+                    }
+                    ++i;
                 }
-            }
+            });
         } else {
             qint64 n = 0;
-            for (ds->first(); !ds->eof(); ds->next())
-                anadir(++n, [&](int c) { return ds->value(columnas[c].campo); });
+            for (ds->first(); !ds->eof(); ds->next()) {
+                porId.insert(++n, int(ids.size()));
+                ids << n;
+                for (int c = 0; c < columnas.size(); ++c) {
+                    const QVariant v = presente[c] ? ds->value(columnas[c].campo) : QVariant();
+                    Columna &col = datos[c];
+                    switch (col.clase) {
+                    case Clase::Texto:
+                        anadirTexto(c, v.toString());
+                        break;
+                    case Clase::Numero:
+                        col.numero << (v.isNull() ? std::nan("") : v.toDouble());
+                        break;
+                    case Clase::Fecha: {
+                        const QDate d = v.toDate();
+                        col.dia << (d.isValid() ? qint32(d.toJulianDay()) : 0);
+                        break;
+                    }
+                    }
+                }
+            }
         }
         for (Columna &col : datos) {
             col.indice.squeeze();
@@ -277,7 +307,8 @@ public:
         const Columna &col = datos[c];
         switch (col.clase) {
         case Clase::Texto:
-            return col.indice[a] == col.indice[b];
+            // By place in order: a text kept twice without its dictionary is one group.
+            return col.rango[int(col.indice[a])] == col.rango[int(col.indice[b])];
         case Clase::Numero: {
             const double x = col.numero[a], y = col.numero[b];
             return x == y || (std::isnan(x) && std::isnan(y));

@@ -1015,6 +1015,27 @@ QVector<qint64> Table::rowIds() const {
     return ids;
 }
 
+void Table::scan(const QStringList &fields,
+                 const std::function<void(const Statement &)> &row) const {
+    requireOpen();
+    const QString tabla = Schema::quoteIdent(def().sqlName);
+    QStringList cols{tabla + QStringLiteral(".rowid")};
+    for (const QString &f : fields) {
+        const FieldDef *fd = def().field(f);
+        cols << (fd ? tabla + QLatin1Char('.') + Schema::quoteIdent(fd->name)
+                    : QStringLiteral("NULL"));
+    }
+    const SqlCondition where = whereCondition();
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), tabla);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.sql;
+    sql += QStringLiteral(" ORDER BY ") + orderBy(Dir::Forward);
+    Statement st(m_conn->handle(), sql);
+    st.bindAll(where.binds);
+    while (st.step())
+        row(st);
+}
+
 QHash<qint64, QVector<QVariant>> Table::readRows(const QVector<qint64> &ids,
                                                  const QStringList &fields) const {
     requireOpen();
