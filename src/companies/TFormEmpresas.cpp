@@ -9,6 +9,7 @@
 #include "common/MotorListado.h"
 #include "common/Programa.h"
 #include "common/Progreso.h"
+#include "invoicing/GrupoRegistro.h"
 #include "store/Connection.h"
 #include "store/DataSource.h"
 #include "store/Dates.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -378,7 +380,17 @@ QWidget *TFormEmpresas::crearPaginaDatos() {
     pie->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActEliminarEmpresa")), w,
                            QStringLiteral("BEliminarEmpresa2")));
     pie->addStretch(1);
-    g->addLayout(pie, fila + 1, 0, 1, 4);
+    m_grupoRegistro = new GrupoRegistro(w);
+    auto *guardarRegistro =
+        new QPushButton(QStringLiteral("Guardar registro de facturación"), m_grupoRegistro);
+    guardarRegistro->setObjectName(QStringLiteral("BGuardarRegistro"));
+    guardarRegistro->setToolTip(
+        QStringLiteral("Guarda en la empresa actual la configuración del registro de facturación"));
+    connect(guardarRegistro, &QPushButton::clicked, this,
+            &TFormEmpresas::guardarRegistroFacturacion);
+    static_cast<QFormLayout *>(m_grupoRegistro->layout())->addRow(guardarRegistro);
+    g->addWidget(m_grupoRegistro, fila + 1, 0, 1, 3, Qt::AlignLeft);
+    g->addLayout(pie, fila + 2, 0, 1, 4);
     g->setRowStretch(fila, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
@@ -493,6 +505,36 @@ void TFormEmpresas::alMoverse() {
     m_codigo->setEnabled(m_empresas->state() == DataSet::Insert);
     if (m_empresas->state() == DataSet::Browse)
         cargarLogo(false);
+    if (m_grupoRegistro)
+        m_grupoRegistro->cargarFichero(baseDeDatosActual());
+}
+
+QString TFormEmpresas::baseDeDatosActual() const {
+    if (!m_empresas->isActive() || m_empresas->isEmpty() ||
+        m_empresas->state() == DataSet::Insert ||
+        !m_empresas->value(QStringLiteral("Ficheros")).toBool())
+        return QString();
+    const QString carpeta = carpetaDe(m_empresas->value(QStringLiteral("Ruta")).toString());
+    return carpeta.isEmpty()
+               ? QString()
+               : QDir(carpeta).filePath(QString::fromLatin1(Connection::kCompanyFile));
+}
+
+void TFormEmpresas::guardarRegistroFacturacion() {
+    const QString fichero = baseDeDatosActual();
+    if (fichero.isEmpty() || !QFileInfo(fichero).isFile()) {
+        msInfo(QStringLiteral("Debe crear los ficheros de la empresa, para ello elija la empresa "
+                              "de la que se importarán los datos."));
+        return;
+    }
+    try {
+        Connection c(QStringLiteral("REGISTRO_EMPRESA"));
+        c.setDatabaseFile(fichero);
+        c.open();
+        m_grupoRegistro->guardar(c);
+    } catch (const StoreError &e) {
+        msError(e.message());
+    }
 }
 
 void TFormEmpresas::seguirRegistro() {

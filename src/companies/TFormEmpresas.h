@@ -7,6 +7,7 @@
 #include <QHash>
 #include <functional>
 
+class GrupoRegistro;
 class CajaDatos;
 class CajaFecha;
 class CasillaDatos;
@@ -81,6 +82,10 @@ private:
                     const QString &ayuda, void (TFormEmpresas::*metodo)());
     void mostrarPagina(PaginaEmpresas p);
     void alMoverse();
+    // The invoice register setting of the current record's company, read from and stored in
+    // that company's database.
+    QString baseDeDatosActual() const;
+    void guardarRegistroFacturacion();
     void seguirRegistro();
     void actualizarTitulo();
     void cargarLogo(bool avisar);
@@ -108,6 +113,7 @@ private:
     CajaDatos *m_codigo = nullptr;
     CajaDatos *m_rutaLogo = nullptr;
     CasillaDatos *m_ajustar = nullptr;
+    GrupoRegistro *m_grupoRegistro = nullptr;
     QLabel *m_vista = nullptr;
     QLabel *m_logo = nullptr;
     QHash<int, QCheckBox *> m_grupos;

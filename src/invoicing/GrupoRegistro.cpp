@@ -7,6 +7,7 @@
 #include "store/StoreError.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 
@@ -46,6 +47,25 @@ void GrupoRegistro::cargar(Connection *db) {
             valida = false;
         }
     }
+    mostrar(valida, registros);
+}
+
+void GrupoRegistro::cargarFichero(const QString &fichero) {
+    m_leidos = AjustesRegistro();
+    bool valida = !fichero.isEmpty() && QFileInfo(fichero).isFile();
+    int registros = 0;
+    if (valida) {
+        try {
+            m_leidos = RegistroFacturacion::ajustesEnFichero(fichero);
+            registros = int(RegistroFacturacion::huellasEnFichero(fichero).size());
+        } catch (const StoreError &) {
+            valida = false;
+        }
+    }
+    mostrar(valida, registros);
+}
+
+void GrupoRegistro::mostrar(bool valida, int registros) {
     setEnabled(valida);
     m_activo->setChecked(m_leidos.activo);
     m_inicio->setFecha(m_leidos.inicio);

@@ -19,6 +19,9 @@ public:
 
     // Shows the settings of the company database `db`; without one the box is disabled.
     void cargar(Connection *db);
+    // Shows the settings of the closed company database `fichero` without writing to it; an
+    // empty name, or a file that is not there, disables the box.
+    void cargarFichero(const QString &fichero);
     AjustesRegistro valor() const;
     bool cambiado() const;
     // Stores what the box shows in `db` when it changed, asking first when the register is
@@ -26,6 +29,7 @@ public:
     bool guardar(Connection &db);
 
 private:
+    void mostrar(bool valida, int registros);
     QCheckBox *m_activo;
     CajaFecha *m_inicio;
     QLabel *m_estado;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QUrlQuery>
 #include <cmath>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -449,12 +450,13 @@ int RegistroFacturacion::registrosEnFichero(const QString &fichero) {
     return RegistroFacturacion(c).numeroRegistros();
 }
 
-QStringList RegistroFacturacion::huellasEnFichero(const QString &fichero) {
-    QStringList out;
+namespace {
+// Runs `leer` over the closed database `fichero` opened immutable: no lock, journal or header
+// written, whatever journal mode the file is in.
+void leerInmutable(const QString &fichero, const std::function<void(sqlite3 *)> &leer) {
     if (!QFileInfo(fichero).isFile())
-        return out;
+        return;
     sqlite3 *db = nullptr;
-    // Immutable: no lock, journal or header written, whatever journal mode the file is in.
     const QByteArray uri = QByteArrayLiteral("file:") +
                            QUrl::toPercentEncoding(QFileInfo(fichero).absoluteFilePath(), "/") +
                            QByteArrayLiteral("?immutable=1");
@@ -463,19 +465,41 @@ QStringList RegistroFacturacion::huellasEnFichero(const QString &fichero) {
     try {
         if (rc != SQLITE_OK)
             throwSqliteError(db, rc, fichero);
-        sqlite3_busy_timeout(db, 5000);
         Statement existe(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
                                             "AND lower(name) = 'registrofacturas'"));
         if (existe.step()) {
-            Statement st(db, QStringLiteral("SELECT Huella FROM RegistroFacturas ORDER BY "
-                                            "NumRegistro"));
-            while (st.step())
-                out << st.column(0).toString();
+            existe = Statement();
+            leer(db);
         }
     } catch (...) {
         sqlite3_close_v2(db);
         throw;
     }
     sqlite3_close_v2(db);
+}
+} // namespace
+
+QStringList RegistroFacturacion::huellasEnFichero(const QString &fichero) {
+    QStringList out;
+    leerInmutable(fichero, [&out](sqlite3 *db) {
+        Statement st(db,
+                     QStringLiteral("SELECT Huella FROM RegistroFacturas ORDER BY NumRegistro"));
+        while (st.step())
+            out << st.column(0).toString();
+    });
     return out;
+}
+
+AjustesRegistro RegistroFacturacion::ajustesEnFichero(const QString &fichero) {
+    AjustesRegistro a;
+    leerInmutable(fichero, [&a](sqlite3 *db) {
+        Statement st(db, QStringLiteral("SELECT Activo, FechaInicio, Envia FROM RegistroAjustes "
+                                        "LIMIT 1"));
+        if (st.step()) {
+            a.activo = st.columnInt64(0) != 0;
+            a.inicio = st.columnAs(1, FieldType::Date).toDate();
+            a.envia = st.columnInt64(2) != 0;
+        }
+    });
+    return a;
 }

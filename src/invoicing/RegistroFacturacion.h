@@ -109,6 +109,8 @@ public:
     // The fingerprints of the register in the closed database `fichero`, read without writing
     // to it or beside it; empty without a register. Throws StoreError.
     static QStringList huellasEnFichero(const QString &fichero);
+    // The settings of the register in the closed database `fichero`, read the same way.
+    static AjustesRegistro ajustesEnFichero(const QString &fichero);
 
 private:
     void asegurarTablas();

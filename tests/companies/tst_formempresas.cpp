@@ -6,6 +6,7 @@
 #include "common/Programa.h"
 #include "companies/Carpetas.h"
 #include "companies/TFormEmpresas.h"
+#include "invoicing/RegistroFacturacion.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
 #include "store/StoreFiles.h"
@@ -13,11 +14,14 @@
 #include "store/Table.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 
 using T = TipoMensaje;
@@ -116,6 +120,42 @@ private Q_SLOTS:
         datos.reset();
         principal.reset();
         programa.reset();
+    }
+
+    // The register setting of the company under the cursor: read from its folder without
+    // touching it, stored there with its button, for that company alone.
+    void invoiceRegisterSettingPerCompany() {
+        MensajesGuionizados mensajes;
+        auto f = ventana(8);
+        auto *grupo = f->findChild<QGroupBox *>("GrupoRegistro");
+        auto *activo = f->findChild<QCheckBox *>("CBRegistroFacturacion");
+        QVERIFY(grupo->isEnabled());
+        QVERIFY(!activo->isChecked());
+        const QString base8 = QDir(ocho).filePath("datos.db");
+        const QByteArray antes = leer(base8);
+        f->empresas()->locate("Id", 7);
+        f->empresas()->locate("Id", 8);
+        QCOMPARE(leer(base8), antes);
+        activo->setChecked(true);
+        mensajes.esperar(T::Confirmacion, true);
+        f->findChild<QPushButton *>("BGuardarRegistro")->click();
+        QCOMPARE(mensajes.pendientes(), 0);
+        {
+            Connection c("comprobar");
+            c.setPath(ocho);
+            c.open();
+            QVERIFY(RegistroFacturacion(c).ajustes().activo);
+        }
+        {
+            Connection c("comprobar");
+            c.setPath(siete);
+            c.open();
+            QVERIFY(!RegistroFacturacion(c).existe());
+        }
+        f->empresas()->locate("Id", 7);
+        QVERIFY(!activo->isChecked());
+        f->empresas()->locate("Id", 8);
+        QVERIFY(activo->isChecked());
     }
 
     void openingSwitchesCaptionStatusAndTables() {
