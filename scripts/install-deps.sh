@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6svg6
   qt6-translations-l10n
   libgl-dev libxkbcommon-dev
-  libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools libqrencode-dev
+  libsqlite3-dev libxlsxwriter-dev mdbtools-dev pxlib-dev mdbtools libqrencode-dev
   libbenchmark-dev
   poppler-utils zbar-tools python3 python3-openpyxl
   xvfb xauth fonts-dejavu-core
