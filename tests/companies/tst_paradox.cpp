@@ -1,5 +1,10 @@
 #include "EscritorParadox.h"
+#include "ProgramaTemporal.h"
+#include "companies/ImportacionParadox.h"
 #include "companies/TablaParadox.h"
+#include "store/Connection.h"
+#include "store/Statement.h"
+#include "store/Transaction.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -108,6 +113,92 @@ private Q_SLOTS:
         QVERIFY2(tabla.error().contains(QStringLiteral("Notas")) &&
                      tabla.error().contains(QStringLiteral("sinmb.DB")),
                  qPrintable(tabla.error()));
+    }
+
+    // An old folder: names in any letter case, a field none of ours takes, a duplicate haul
+    // number, a haul without its required date, an invoice line pointing at a haul by its
+    // auto-increment, a table that is not one, and tables that are missing.
+    void importarCarpeta() {
+        QTemporaryDir antigua;
+        const QList<CampoEscrito> portes = {{"ID", pxfAutoInc, 4},
+                                            {"Numero", pxfAlpha, 9},
+                                            {"Fecha", pxfDate, 4},
+                                            {"Matricula", pxfAlpha, 10},
+                                            {"Precio", pxfCurrency, 8},
+                                            {"Facturado", pxfAlpha, 2},
+                                            {"Pagado", pxfAlpha, 2},
+                                            {"Reportado", pxfAlpha, 2},
+                                            {"Observaciones", pxfMemoBLOb, 20},
+                                            {"Viejo", pxfShort, 2}};
+        const QDate f(2005, 3, 1);
+        QString error;
+        QVERIFY2(
+            escribirTablaParadox(
+                antigua.filePath(QStringLiteral("PORTES.db")), portes,
+                {{10, "000001/05", f, "1111AAA", 100.5, "No", "No", "No", kAcentos, 1},
+                 {20, "000002/05", f, "2222BBB", -40.0, "Sí", "No", "No", QVariant(), 2},
+                 {30, "000001/05", f, "3333CCC", 1.0, "No", "No", "No", QVariant(), 3},
+                 {40, "000004/05", QVariant(), "4444DDD", 1.0, "No", "No", "No", QVariant(), 4}},
+                850, &error),
+            qPrintable(error));
+        QVERIFY(escribirTablaParadox(antigua.filePath(QStringLiteral("detalle.DB")),
+                                     {{"NumRegistro", pxfAutoInc, 4},
+                                      {"NumFactura", pxfAlpha, 9},
+                                      {"IDPorte", pxfLong, 4},
+                                      {"Importe", pxfCurrency, 8}},
+                                     {{7, "000001/05", 20, -40.0}}));
+        QFile basura(antigua.filePath(QStringLiteral("Cliente.DB")));
+        QVERIFY(basura.open(QIODevice::WriteOnly));
+        basura.write(QByteArray(5000, '\x01'));
+        basura.close();
+
+        const auto exploracion = ImportacionParadox::explorar(antigua.path());
+        QCOMPARE(exploracion.tablas.size(), 3);
+        QVERIFY(exploracion.ausentes.contains(QStringLiteral("viaje.DB")));
+        QVERIFY(!exploracion.ausentes.contains(QStringLiteral("portes.DB")));
+        for (const auto &t : exploracion.tablas) {
+            if (t.tabla == QStringLiteral("portes.DB")) {
+                QCOMPARE(t.registros, 4);
+                QCOMPARE(t.camposSinSitio, QStringList{QStringLiteral("Viejo")});
+            } else if (t.tabla == QStringLiteral("cliente.DB")) {
+                QVERIFY2(t.error.contains(QStringLiteral("Cliente.DB")), qPrintable(t.error));
+            }
+        }
+
+        ProgramaTemporal programa;
+        Connection db(QStringLiteral("IMPORTADA"));
+        db.setPath(programa.crearEmpresa(2, QStringLiteral("IMPORTADA")));
+        db.open();
+        ImportacionParadox::Resultado r;
+        {
+            Transaction t(db);
+            r = ImportacionParadox::importar(exploracion, antigua.path(), db);
+            t.commit();
+        }
+        QCOMPARE(r.importados, 3);
+        QCOMPARE(r.rechazos.size(), 2);
+        QCOMPARE(r.rechazos[0].registro, 3); // the duplicate number
+        QCOMPARE(r.rechazos[1].registro, 4); // no date
+        const QString informe = ImportacionParadox::informe(exploracion, r);
+        QVERIFY2(informe.contains(QStringLiteral("Registros no importados: 2")),
+                 qPrintable(informe));
+        QVERIFY(informe.contains(QStringLiteral("portes.DB, registro 3")));
+
+        Statement q(db.handle(),
+                    QStringLiteral("SELECT p.Numero, p.Matricula, p.Precio, p.Facturado, "
+                                   "d.NumRegistro, p.Fecha FROM detalle d JOIN portes p ON p.ID = "
+                                   "d.IDPorte"));
+        QVERIFY(q.step());
+        QCOMPARE(q.column(0).toString(), QStringLiteral("000002/05"));
+        QCOMPARE(q.column(1).toString(), QStringLiteral("2222BBB"));
+        QCOMPARE(q.column(2).toDouble(), -40.0);
+        QCOMPARE(q.column(3).toString(), QStringLiteral("Sí"));
+        QCOMPARE(q.column(4).toLongLong(), 7);
+        QCOMPARE(q.columnAs(5, FieldType::Date).toDate(), f);
+        Statement memo(db.handle(),
+                       QStringLiteral("SELECT Observaciones FROM portes WHERE ID = 10"));
+        QVERIFY(memo.step());
+        QCOMPARE(memo.column(0).toString(), kAcentos);
     }
 };
 

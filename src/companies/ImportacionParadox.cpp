@@ -1,0 +1,195 @@
+#include "companies/ImportacionParadox.h"
+
+#include "companies/TablaParadox.h"
+#include "store/Connection.h"
+#include "store/Schema.h"
+#include "store/Statement.h"
+#include "store/StoreError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QTime>
+
+namespace ImportacionParadox {
+
+namespace {
+
+// A value of the old table as the field of ours takes it; an invalid QVariant with `error`
+// when it cannot.
+QVariant convertir(const QVariant &v, const FieldDef &campo, QString *error) {
+    if (v.isNull())
+        return QVariant();
+    const int tipo = v.typeId();
+    switch (campo.type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        if (tipo == QMetaType::Bool)
+            return v.toBool() ? QStringLiteral("Sí") : QStringLiteral("No");
+        if (tipo == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        if (tipo == QMetaType::Double)
+            return QString::number(v.toDouble(), 'f', -1);
+        if (tipo == QMetaType::QByteArray) {
+            *error = QStringLiteral("el campo %1 recibe datos binarios").arg(campo.name);
+            return QVariant();
+        }
+        return v.toString();
+    case FieldType::Date:
+        if (tipo == QMetaType::QDate)
+            return v;
+        if (tipo == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        break;
+    case FieldType::Number:
+    case FieldType::Money:
+        if (tipo == QMetaType::Double || tipo == QMetaType::LongLong)
+            return v.toDouble();
+        break;
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        if (tipo == QMetaType::LongLong)
+            return v;
+        if (tipo == QMetaType::Double && v.toDouble() == double(qint64(v.toDouble())))
+            return qint64(v.toDouble());
+        break;
+    case FieldType::Logical:
+        if (tipo == QMetaType::Bool || tipo == QMetaType::LongLong)
+            return v.toBool();
+        break;
+    }
+    *error = QStringLiteral("el valor «%1» no cabe en el campo %2").arg(v.toString(), campo.name);
+    return QVariant();
+}
+
+QString encontrar(const QDir &dir, const QString &fichero) {
+    for (const QString &nombre : dir.entryList(QDir::Files))
+        if (nombre.compare(fichero, Qt::CaseInsensitive) == 0)
+            return dir.filePath(nombre);
+    return QString();
+}
+
+} // namespace
+
+Exploracion explorar(const QString &carpeta) {
+    Exploracion e;
+    const QDir dir(carpeta);
+    for (const TableDef &def : Schema::companyTables()) {
+        const QString ruta = encontrar(dir, def.fileName);
+        if (ruta.isEmpty()) {
+            e.ausentes << def.fileName;
+            continue;
+        }
+        TablaEncontrada t;
+        t.tabla = def.fileName;
+        t.fichero = ruta;
+        TablaParadox px(ruta);
+        if (!px.abrir()) {
+            t.error = px.error();
+        } else {
+            t.registros = px.numeroRegistros();
+            for (const CampoParadox &c : px.campos())
+                if (def.fieldIndex(c.nombre) < 0 || !TablaParadox::tipoConocido(c.tipo))
+                    t.camposSinSitio << c.nombre;
+        }
+        e.tablas << t;
+    }
+    return e;
+}
+
+Resultado importar(const Exploracion &exploracion, const QString &carpeta, Connection &destino,
+                   const std::function<void(const QString &)> &progreso) {
+    Q_UNUSED(carpeta);
+    Resultado r;
+    for (const TablaEncontrada &t : exploracion.tablas) {
+        if (!t.error.isEmpty())
+            continue;
+        const TableDef *def = Schema::find(t.tabla);
+        if (!def)
+            continue;
+        if (progreso)
+            progreso(t.tabla);
+        TablaParadox px(t.fichero);
+        if (!px.abrir()) {
+            r.rechazos << Rechazo{t.tabla, 0, px.error()};
+            continue;
+        }
+        // Where each field of the file goes among ours.
+        QList<int> destinoDe;
+        QStringList columnas, marcas;
+        for (const CampoParadox &c : px.campos()) {
+            const int i = TablaParadox::tipoConocido(c.tipo) ? def->fieldIndex(c.nombre) : -1;
+            destinoDe << i;
+            if (i >= 0) {
+                columnas << Schema::quoteIdent(def->fields[i].name);
+                marcas << QStringLiteral("?");
+            }
+        }
+        int dentro = 0;
+        if (!columnas.isEmpty()) {
+            Statement insertar(destino.handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                     .arg(Schema::quoteIdent(def->sqlName),
+                                                          columnas.join(QStringLiteral(", ")),
+                                                          marcas.join(QStringLiteral(", "))));
+            QVariantList fila;
+            for (int n = 0; n < px.numeroRegistros(); ++n) {
+                if (!px.leer(n, fila)) {
+                    r.rechazos << Rechazo{t.tabla, n + 1, px.error()};
+                    continue;
+                }
+                QVariantList valores;
+                QString error;
+                for (int k = 0; k < fila.size() && error.isEmpty(); ++k)
+                    if (destinoDe[k] >= 0)
+                        valores << convertir(fila[k], def->fields[destinoDe[k]], &error);
+                if (!error.isEmpty()) {
+                    r.rechazos << Rechazo{t.tabla, n + 1, error};
+                    continue;
+                }
+                try {
+                    insertar.reset();
+                    insertar.bindAll(valores);
+                    insertar.exec();
+                    ++dentro;
+                } catch (const StoreError &e) {
+                    // A constraint failure undoes this row only; the transaction goes on.
+                    r.rechazos << Rechazo{t.tabla, n + 1, e.message()};
+                }
+            }
+        }
+        r.importados += dentro;
+        r.porTabla << qMakePair(t.tabla, dentro);
+    }
+    return r;
+}
+
+QString informe(const Exploracion &exploracion, const Resultado &resultado) {
+    QStringList l;
+    l << QStringLiteral("IMPORTACIÓN DE EMPRESA ANTIGUA") << QString();
+    for (const TablaEncontrada &t : exploracion.tablas) {
+        QString linea = QStringLiteral("%1: %2 registros").arg(t.tabla).arg(t.registros);
+        for (const auto &[tabla, n] : resultado.porTabla)
+            if (tabla == t.tabla)
+                linea += QStringLiteral(", %1 importados").arg(n);
+        if (!t.error.isEmpty())
+            linea += QStringLiteral(" — NO SE PUEDE LEER: ") + t.error;
+        if (!t.camposSinSitio.isEmpty())
+            linea += QStringLiteral(" — campos sin destino: ") +
+                     t.camposSinSitio.join(QStringLiteral(", "));
+        l << linea;
+    }
+    if (!exploracion.ausentes.isEmpty())
+        l << QString()
+          << QStringLiteral("Tablas que no están en la carpeta: ") +
+                 exploracion.ausentes.join(QStringLiteral(", "));
+    l << QString()
+      << QStringLiteral("Registros importados: %1. Registros no importados: %2.")
+             .arg(resultado.importados)
+             .arg(resultado.rechazos.size());
+    for (const Rechazo &x : resultado.rechazos)
+        l << QStringLiteral("  %1, registro %2: %3").arg(x.tabla).arg(x.registro).arg(x.motivo);
+    return l.join('\n') + '\n';
+}
+
+} // namespace ImportacionParadox

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Connection;
+
+// Brings a company of the former program, a folder of Paradox tables, into a company database
+// of this one.
+namespace ImportacionParadox {
+
+// A company table found in the old folder.
+struct TablaEncontrada {
+    QString tabla;   // ours: "portes.DB", ...
+    QString fichero; // the file found, whatever its letter case
+    int registros = 0;
+    QStringList camposSinSitio; // fields of the file that none of ours takes
+    QString error;              // why the file cannot be read; empty when it can
+};
+
+struct Exploracion {
+    QList<TablaEncontrada> tablas;
+    QStringList ausentes; // our tables with no file in the folder
+};
+
+// What is in `carpeta`: file names are compared without regard to letter case, fields by name.
+Exploracion explorar(const QString &carpeta);
+
+// A row left out: it breaks a unique key or a value of it cannot be converted.
+struct Rechazo {
+    QString tabla;
+    int registro = 0; // from 1, in the file
+    QString motivo;
+};
+
+struct Resultado {
+    int importados = 0;
+    QList<QPair<QString, int>> porTabla; // rows brought in per table
+    QList<Rechazo> rechazos;
+};
+
+// Copies the rows of every readable table found into the company database open on `destino`,
+// inside the caller's transaction. Auto-increment values are kept, so the links between tables
+// stay whole. `progreso` hears the name of each table before it is read.
+Resultado importar(const Exploracion &exploracion, const QString &carpeta, Connection &destino,
+                   const std::function<void(const QString &)> &progreso = {});
+
+// The summary the user reads and may save: what was found, what was brought in and every row
+// left out with its reason.
+QString informe(const Exploracion &exploracion, const Resultado &resultado);
+
+} // namespace ImportacionParadox
