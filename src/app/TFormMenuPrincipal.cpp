@@ -17,6 +17,9 @@
 #include "expenses/TFormGastosMensuales.h"
 #include "fleet/TFormCamioneros.h"
 #include "fleet/TFormCamiones.h"
+#include "fleet/TFormKmCamion.h"
+#include "fleet/TFormKmCamionero.h"
+#include "fleet/TFormVencimientosSeguros.h"
 #include "invoicing/TFormClientes.h"
 #include "invoicing/TFormFacturacion.h"
 #include "invoicing/TFormLFacturas.h"
@@ -155,6 +158,13 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
                      [] { return new TFormCamioneros; });
     registrarVentana(QStringLiteral("ActMostrarCamiones"), QStringLiteral("FormCamiones"),
                      [] { return new TFormCamiones; });
+    registrarVentana(QStringLiteral("actViajesCamion"), QStringLiteral("FormKmCamion"),
+                     [] { return new TFormKmCamion; });
+    registrarVentana(QStringLiteral("ActKmCamionero"), QStringLiteral("FormKmCamionero"),
+                     [] { return new TFormKmCamionero; });
+    registrarVentana(QStringLiteral("actSegurosVencimiento"),
+                     QStringLiteral("FormVencimientosSeguros"),
+                     [] { return new TFormVencimientosSeguros; });
     registrarVentana(QStringLiteral("ActTotalClientes"), QStringLiteral("FormLIPRC"),
                      [] { return new TFormLIPRC; });
     registrarVentana(QStringLiteral("ActFacturas"), QStringLiteral("FormFacturacion"),

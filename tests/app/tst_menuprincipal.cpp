@@ -138,8 +138,8 @@ private Q_SLOTS:
             if (m->menu())
                 apariciones += int(m->menu()->actions().count(v.accion("actViajesCamion")));
         QCOMPARE(apariciones, 3);
-        // Commands whose windows do not exist yet are there, disabled.
-        QVERIFY(!v.accion("actCamionGastos")->isEnabled());
+        QVERIFY(v.accion("ActKmCamionero")->isEnabled());
+        QVERIFY(v.accion("actSegurosVencimiento")->isEnabled());
         QVERIFY(v.accion("ActMostrarCamiones")->isEnabled());
         QVERIFY(v.accion("ActFacturas")->isEnabled());
         QVERIFY(v.accion("ActMostrarConfiguracion")->isEnabled());
