@@ -911,7 +911,8 @@ void TFormFacturacion::facturaRectificativa() {
 void TFormFacturacion::verificarRegistro() {
     ComprobacionRegistro c;
     try {
-        c = RegistroFacturacion(*tabla()->connection()).verificar();
+        // On a connection of its own: it reads what another program may have written since.
+        c = RegistroFacturacion::verificarFichero(tabla()->connection()->databaseFile());
     } catch (const StoreError &e) {
         msError(e.message());
         return;
