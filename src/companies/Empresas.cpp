@@ -241,13 +241,9 @@ std::optional<FaltaFecha> comprobarPeriodos(const QList<Importado> &grupos) {
     return std::nullopt;
 }
 
-Creacion crear(const QString &carpetaPrograma, const QString &destino, const Empresa &origen,
-               const QList<Importado> &grupos, const Avisos &avisos) {
+Creacion crearCon(const QString &carpetaPrograma, const QString &destino, const Avisos &avisos,
+                  const Rellenar &rellenar) {
     Creacion r;
-    if (const auto falta = comprobarPeriodos(grupos)) {
-        r.error = falta->mensaje;
-        return r;
-    }
     const auto progreso = [&](const QString &t) {
         if (avisos.progreso)
             avisos.progreso(t);
@@ -275,11 +271,7 @@ Creacion crear(const QString &carpetaPrograma, const QString &destino, const Emp
         return r;
     }
 
-    QSet<Grupo> marcados;
-    for (const Importado &i : grupos)
-        marcados.insert(i.grupo);
     bool cancelada = false;
-    const QString origenBase = QDir(origen.carpeta).filePath(kBase);
     const auto preparar = [&](const QDir &prep, QString *fallido) {
         const QString base = prep.filePath(kBase);
         progreso(QStringLiteral("Copiando fichero ") + kBase);
@@ -291,59 +283,14 @@ Creacion crear(const QString &carpetaPrograma, const QString &destino, const Emp
             *fallido = kBase;
             return false;
         }
-        if (marcados.isEmpty())
-            return true;
-        const QString progresoOrigen =
-            QStringLiteral("Importando datos de empresa [%1], copiando fichero ")
-                .arg(origen.nombre);
-        try {
-            Connection::copyDatabase(origenBase, prep.filePath(kOrigen));
-        } catch (const StoreError &) {
-            if (avisos.fallo && avisos.fallo(origenBase, base))
-                return true; // the new company without the other's data
-            cancelada = true;
-            return false;
-        }
         try {
             Connection c(QStringLiteral("CREACION_EMPRESA"));
             c.setDatabaseFile(base);
             c.open();
-            {
-                Statement adjuntar(c.handle(), QStringLiteral("ATTACH DATABASE ? AS origen"));
-                adjuntar.bind(1, prep.filePath(kOrigen));
-                adjuntar.exec();
+            if (rellenar && !rellenar(c, prep)) {
+                cancelada = true;
+                return false;
             }
-            {
-                Transaction t(c);
-                const QList<TablaGrupo> &tablas = tablasGrupos();
-                for (int n = 0; n < tablas.size(); ++n) {
-                    const TablaGrupo &tg = tablas[n];
-                    if (!marcados.contains(tg.grupo))
-                        continue;
-                    const TableDef *def = Schema::find(QString::fromLatin1(tg.tabla));
-                    progreso(progresoOrigen + def->fileName);
-                    try {
-                        copiarTabla(c, *def);
-                    } catch (const StoreError &) {
-                        if (!avisos.fallo || !avisos.fallo(origenBase + QStringLiteral(" (") +
-                                                               def->fileName + QLatin1Char(')'),
-                                                           base)) {
-                            cancelada = true;
-                            return false;
-                        }
-                    }
-                    // The period is applied once the group's last table is in.
-                    const bool ultima = n + 1 == tablas.size() || tablas[n + 1].grupo != tg.grupo;
-                    if (ultima && fechado(tg.grupo))
-                        for (const Importado &i : grupos)
-                            if (i.grupo == tg.grupo)
-                                recortar(c, i);
-                }
-                if (marcados.contains(Grupo::Facturas))
-                    copiarRegistro(c);
-                t.commit();
-            }
-            c.exec(QStringLiteral("DETACH DATABASE origen"));
             // One file, whole, before it is moved into place.
             c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
             c.close();
@@ -368,6 +315,70 @@ Creacion crear(const QString &carpetaPrograma, const QString &destino, const Emp
     }
     r.resultado = Resultado::Creada;
     return r;
+}
+
+Creacion crear(const QString &carpetaPrograma, const QString &destino, const Empresa &origen,
+               const QList<Importado> &grupos, const Avisos &avisos) {
+    if (const auto falta = comprobarPeriodos(grupos)) {
+        Creacion r;
+        r.error = falta->mensaje;
+        return r;
+    }
+    QSet<Grupo> marcados;
+    for (const Importado &i : grupos)
+        marcados.insert(i.grupo);
+    const QString origenBase = QDir(origen.carpeta).filePath(kBase);
+    const auto rellenar = [&](Connection &c, const QDir &prep) {
+        if (marcados.isEmpty())
+            return true;
+        const QString base = prep.filePath(kBase);
+        const QString progresoOrigen =
+            QStringLiteral("Importando datos de empresa [%1], copiando fichero ")
+                .arg(origen.nombre);
+        try {
+            Connection::copyDatabase(origenBase, prep.filePath(kOrigen));
+        } catch (const StoreError &) {
+            // Skipped, the new company goes without the other's data.
+            return avisos.fallo && avisos.fallo(origenBase, base);
+        }
+        {
+            Statement adjuntar(c.handle(), QStringLiteral("ATTACH DATABASE ? AS origen"));
+            adjuntar.bind(1, prep.filePath(kOrigen));
+            adjuntar.exec();
+        }
+        {
+            Transaction t(c);
+            const QList<TablaGrupo> &tablas = tablasGrupos();
+            for (int n = 0; n < tablas.size(); ++n) {
+                const TablaGrupo &tg = tablas[n];
+                if (!marcados.contains(tg.grupo))
+                    continue;
+                const TableDef *def = Schema::find(QString::fromLatin1(tg.tabla));
+                if (avisos.progreso)
+                    avisos.progreso(progresoOrigen + def->fileName);
+                try {
+                    copiarTabla(c, *def);
+                } catch (const StoreError &) {
+                    if (!avisos.fallo || !avisos.fallo(origenBase + QStringLiteral(" (") +
+                                                           def->fileName + QLatin1Char(')'),
+                                                       base))
+                        return false;
+                }
+                // The period is applied once the group's last table is in.
+                const bool ultima = n + 1 == tablas.size() || tablas[n + 1].grupo != tg.grupo;
+                if (ultima && fechado(tg.grupo))
+                    for (const Importado &i : grupos)
+                        if (i.grupo == tg.grupo)
+                            recortar(c, i);
+            }
+            if (marcados.contains(Grupo::Facturas))
+                copiarRegistro(c);
+            t.commit();
+        }
+        c.exec(QStringLiteral("DETACH DATABASE origen"));
+        return true;
+    };
+    return crearCon(carpetaPrograma, destino, avisos, rellenar);
 }
 
 QString motivoEliminacionRechazada(const QString &carpeta, int codigo,

@@ -7,7 +7,9 @@
 #include <functional>
 #include <optional>
 
+class Connection;
 class DataSet;
+class QDir;
 
 // A company as a whole: creating its folder from the program's empty tables and another
 // company's data, checking the folders a deletion, a creation or a change of folder may touch,
@@ -76,6 +78,11 @@ std::optional<FaltaFecha> comprobarPeriodos(const QList<Importado> &grupos);
 // through a consistent copy and never written.
 Creacion crear(const QString &carpetaPrograma, const QString &destino, const Empresa &origen,
                const QList<Importado> &grupos, const Avisos &avisos);
+// The same creation, the new database (the program's template) filled by `rellenar` in the
+// journal folder it is given; `rellenar` returns false to cancel, throws StoreError to fail.
+using Rellenar = std::function<bool(Connection &nueva, const QDir &preparacion)>;
+Creacion crearCon(const QString &carpetaPrograma, const QString &destino, const Avisos &avisos,
+                  const Rellenar &rellenar);
 
 // Why the company folder `carpeta` of company `codigo` must not have its files deleted, in
 // words for the user; empty when it may. Refused: the program folder and any folder holding it,

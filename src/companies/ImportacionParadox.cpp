@@ -5,6 +5,7 @@
 #include "store/Schema.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
+#include "store/Transaction.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -162,6 +163,23 @@ Resultado importar(const Exploracion &exploracion, const QString &carpeta, Conne
         r.porTabla << qMakePair(t.tabla, dentro);
     }
     return r;
+}
+
+Empresas::Creacion crear(const QString &carpetaPrograma, const QString &carpeta,
+                         const QString &destino, Resultado *resultado,
+                         const std::function<void(const QString &)> &progreso) {
+    const Exploracion exploracion = explorar(carpeta);
+    Empresas::Avisos avisos;
+    avisos.progreso = progreso;
+    return Empresas::crearCon(carpetaPrograma, destino, avisos, [&](Connection &c, const QDir &) {
+        Transaction t(c);
+        *resultado = importar(exploracion, carpeta, c, [&](const QString &tabla) {
+            if (progreso)
+                progreso(QStringLiteral("Importando tabla ") + tabla);
+        });
+        t.commit();
+        return true;
+    });
 }
 
 QString informe(const Exploracion &exploracion, const Resultado &resultado) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "companies/Empresas.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,6 +48,13 @@ struct Resultado {
 // stay whole. `progreso` hears the name of each table before it is read.
 Resultado importar(const Exploracion &exploracion, const QString &carpeta, Connection &destino,
                    const std::function<void(const QString &)> &progreso = {});
+
+// Creates the company database in `destino` through the staged creation of a new company,
+// filled from the old folder in one transaction: a failure part-way leaves nothing. The rows
+// brought in and left out go into `resultado`.
+Empresas::Creacion crear(const QString &carpetaPrograma, const QString &carpeta,
+                         const QString &destino, Resultado *resultado,
+                         const std::function<void(const QString &)> &progreso = {});
 
 // The summary the user reads and may save: what was found, what was brought in and every row
 // left out with its reason.

@@ -4,12 +4,14 @@
 #include "companies/TablaParadox.h"
 #include "store/Connection.h"
 #include "store/Statement.h"
+#include "store/StoreError.h"
 #include "store/Transaction.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -35,6 +37,43 @@ class TstParadox : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+
+    // An old folder: names in any letter case, a field none of ours takes, a duplicate haul
+    // number, a haul without its required date, an invoice line pointing at a haul by its
+    // auto-increment, a table that is not one, and tables that are missing.
+    static void escribirCarpetaAntigua(const QTemporaryDir &antigua) {
+        const QList<CampoEscrito> portes = {{"ID", pxfAutoInc, 4},
+                                            {"Numero", pxfAlpha, 9},
+                                            {"Fecha", pxfDate, 4},
+                                            {"Matricula", pxfAlpha, 10},
+                                            {"Precio", pxfCurrency, 8},
+                                            {"Facturado", pxfAlpha, 2},
+                                            {"Pagado", pxfAlpha, 2},
+                                            {"Reportado", pxfAlpha, 2},
+                                            {"Observaciones", pxfMemoBLOb, 20},
+                                            {"Viejo", pxfShort, 2}};
+        const QDate f(2005, 3, 1);
+        QString error;
+        QVERIFY2(
+            escribirTablaParadox(
+                antigua.filePath(QStringLiteral("PORTES.db")), portes,
+                {{10, "000001/05", f, "1111AAA", 100.5, "No", "No", "No", kAcentos, 1},
+                 {20, "000002/05", f, "2222BBB", -40.0, "Sí", "No", "No", QVariant(), 2},
+                 {30, "000001/05", f, "3333CCC", 1.0, "No", "No", "No", QVariant(), 3},
+                 {40, "000004/05", QVariant(), "4444DDD", 1.0, "No", "No", "No", QVariant(), 4}},
+                850, &error),
+            qPrintable(error));
+        QVERIFY(escribirTablaParadox(antigua.filePath(QStringLiteral("detalle.DB")),
+                                     {{"NumRegistro", pxfAutoInc, 4},
+                                      {"NumFactura", pxfAlpha, 9},
+                                      {"IDPorte", pxfLong, 4},
+                                      {"Importe", pxfCurrency, 8}},
+                                     {{7, "000001/05", 20, -40.0}}));
+        QFile basura(antigua.filePath(QStringLiteral("Cliente.DB")));
+        QVERIFY(basura.open(QIODevice::WriteOnly));
+        basura.write(QByteArray(5000, '\x01'));
+        basura.close();
+    }
 
 private Q_SLOTS:
     // Every field type the company tables use, in both code pages of the former program's
@@ -115,42 +154,12 @@ private Q_SLOTS:
                  qPrintable(tabla.error()));
     }
 
-    // An old folder: names in any letter case, a field none of ours takes, a duplicate haul
-    // number, a haul without its required date, an invoice line pointing at a haul by its
-    // auto-increment, a table that is not one, and tables that are missing.
     void importarCarpeta() {
         QTemporaryDir antigua;
-        const QList<CampoEscrito> portes = {{"ID", pxfAutoInc, 4},
-                                            {"Numero", pxfAlpha, 9},
-                                            {"Fecha", pxfDate, 4},
-                                            {"Matricula", pxfAlpha, 10},
-                                            {"Precio", pxfCurrency, 8},
-                                            {"Facturado", pxfAlpha, 2},
-                                            {"Pagado", pxfAlpha, 2},
-                                            {"Reportado", pxfAlpha, 2},
-                                            {"Observaciones", pxfMemoBLOb, 20},
-                                            {"Viejo", pxfShort, 2}};
+        escribirCarpetaAntigua(antigua);
+        if (QTest::currentTestFailed())
+            return;
         const QDate f(2005, 3, 1);
-        QString error;
-        QVERIFY2(
-            escribirTablaParadox(
-                antigua.filePath(QStringLiteral("PORTES.db")), portes,
-                {{10, "000001/05", f, "1111AAA", 100.5, "No", "No", "No", kAcentos, 1},
-                 {20, "000002/05", f, "2222BBB", -40.0, "Sí", "No", "No", QVariant(), 2},
-                 {30, "000001/05", f, "3333CCC", 1.0, "No", "No", "No", QVariant(), 3},
-                 {40, "000004/05", QVariant(), "4444DDD", 1.0, "No", "No", "No", QVariant(), 4}},
-                850, &error),
-            qPrintable(error));
-        QVERIFY(escribirTablaParadox(antigua.filePath(QStringLiteral("detalle.DB")),
-                                     {{"NumRegistro", pxfAutoInc, 4},
-                                      {"NumFactura", pxfAlpha, 9},
-                                      {"IDPorte", pxfLong, 4},
-                                      {"Importe", pxfCurrency, 8}},
-                                     {{7, "000001/05", 20, -40.0}}));
-        QFile basura(antigua.filePath(QStringLiteral("Cliente.DB")));
-        QVERIFY(basura.open(QIODevice::WriteOnly));
-        basura.write(QByteArray(5000, '\x01'));
-        basura.close();
 
         const auto exploracion = ImportacionParadox::explorar(antigua.path());
         QCOMPARE(exploracion.tablas.size(), 3);
@@ -199,6 +208,40 @@ private Q_SLOTS:
                        QStringLiteral("SELECT Observaciones FROM portes WHERE ID = 10"));
         QVERIFY(memo.step());
         QCOMPARE(memo.column(0).toString(), kAcentos);
+    }
+
+    // The new company is made whole through the staged creation, or not at all.
+    void crearEmpresaImportada() {
+        QTemporaryDir antigua;
+        escribirCarpetaAntigua(antigua);
+        if (QTest::currentTestFailed())
+            return;
+        ProgramaTemporal programa;
+        const QString destino = QDir(programa.carpeta()).filePath(QStringLiteral("Emp9"));
+        ImportacionParadox::Resultado r;
+        const auto falla = [](const QString &texto) {
+            if (texto.contains(QStringLiteral("detalle.DB")))
+                throw StoreError(StoreError::Database, QStringLiteral("disco lleno"));
+        };
+        const Empresas::Creacion fallida =
+            ImportacionParadox::crear(programa.carpeta(), antigua.path(), destino, &r, falla);
+        QCOMPARE(fallida.resultado, Empresas::Resultado::Fallida);
+        QVERIFY2(fallida.error.contains(QStringLiteral("disco lleno")), qPrintable(fallida.error));
+        QVERIFY(!QFileInfo::exists(destino));
+
+        QStringList avisos;
+        const Empresas::Creacion hecha =
+            ImportacionParadox::crear(programa.carpeta(), antigua.path(), destino, &r,
+                                      [&](const QString &texto) { avisos << texto; });
+        QCOMPARE(hecha.resultado, Empresas::Resultado::Creada);
+        QVERIFY(avisos.contains(QStringLiteral("Importando tabla portes.DB")));
+        QCOMPARE(r.importados, 3);
+        Connection db(QStringLiteral("CREADA"));
+        db.setPath(destino);
+        db.open();
+        Statement q(db.handle(), QStringLiteral("SELECT COUNT(*) FROM portes"));
+        QVERIFY(q.step());
+        QCOMPARE(q.column(0).toLongLong(), 2);
     }
 };
 
