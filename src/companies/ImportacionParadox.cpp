@@ -1,5 +1,6 @@
 #include "companies/ImportacionParadox.h"
 
+#include "companies/Carpetas.h"
 #include "companies/TablaParadox.h"
 #include "store/Connection.h"
 #include "store/Schema.h"
@@ -10,6 +11,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
 #include <QTime>
 
 namespace ImportacionParadox {
@@ -208,6 +211,59 @@ QString informe(const Exploracion &exploracion, const Resultado &resultado) {
     for (const Rechazo &x : resultado.rechazos)
         l << QStringLiteral("  %1, registro %2: %3").arg(x.tabla).arg(x.registro).arg(x.motivo);
     return l.join('\n') + '\n';
+}
+
+int lineaDeOrdenes(const QString &carpetaPrograma, const QStringList &argumentos,
+                   QTextStream &salida) {
+    if (argumentos.size() != 2) {
+        salida << "Uso: Velmora --importar <carpeta antigua> <carpeta nueva>\n";
+        return 2;
+    }
+    const QString antigua = QFileInfo(argumentos[0]).absoluteFilePath();
+    const QString destino = QFileInfo(argumentos[1]).absoluteFilePath();
+    if (!QFileInfo(antigua).isDir()) {
+        salida << QStringLiteral("No existe la carpeta %1.\n").arg(antigua);
+        return 1;
+    }
+    try {
+        int codigo = 1;
+        for (const Carpetas::Registrada &r : Carpetas::registradas(carpetaPrograma))
+            codigo = std::max(codigo, r.codigo + 1);
+        const QString motivo =
+            Empresas::motivoCreacionRechazada(destino, codigo, QString(), carpetaPrograma, {});
+        if (!motivo.isEmpty()) {
+            salida
+                << QStringLiteral("No se puede crear la empresa en %1: %2\n").arg(destino, motivo);
+            return 1;
+        }
+        const Exploracion exploracion = explorar(antigua);
+        Resultado resultado;
+        const Empresas::Creacion c =
+            crear(carpetaPrograma, antigua, destino, &resultado, [&](const QString &texto) {
+                salida << texto << '\n';
+                salida.flush();
+            });
+        if (c.resultado != Empresas::Resultado::Creada) {
+            salida << QStringLiteral("No se ha podido crear la empresa: %1\n").arg(c.error);
+            return 1;
+        }
+        const QString nombre = QDir(antigua).dirName().toUpper();
+        std::unique_ptr<Connection> registro = Carpetas::registro(carpetaPrograma);
+        Statement alta(registro->handle(),
+                       QStringLiteral("INSERT INTO empresas (Id, NombreEmpresa, Ruta, Ficheros, "
+                                      "FechaAlta, Moneda, Cambio, ACTIVA) VALUES (?, ?, ?, 1, ?, "
+                                      "'Euros', 1, 1)"));
+        alta.bindAll({codigo, nombre, destino, QDate::currentDate()});
+        alta.exec();
+        salida
+            << '\n'
+            << informe(exploracion, resultado) << '\n'
+            << QStringLiteral("Empresa %1 - %2 creada en %3.\n").arg(codigo).arg(nombre, destino);
+        return 0;
+    } catch (const StoreError &e) {
+        salida << e.message() << '\n';
+        return 1;
+    }
 }
 
 } // namespace ImportacionParadox

@@ -8,6 +8,7 @@
 #include <functional>
 
 class Connection;
+class QTextStream;
 
 // Brings a company of the former program, a folder of Paradox tables, into a company database
 // of this one.
@@ -59,5 +60,11 @@ Empresas::Creacion crear(const QString &carpetaPrograma, const QString &carpeta,
 // The summary the user reads and may save: what was found, what was brought in and every row
 // left out with its reason.
 QString informe(const Exploracion &exploracion, const Resultado &resultado);
+
+// The command-line form: `--importar <carpeta antigua> <carpeta nueva>` creates the company in
+// the registry of the program folder `carpetaPrograma` (the next free code, named after the old
+// folder) and writes the same summary to `salida`. Returns the process exit status.
+int lineaDeOrdenes(const QString &carpetaPrograma, const QStringList &argumentos,
+                   QTextStream &salida);
 
 } // namespace ImportacionParadox

@@ -1,5 +1,6 @@
 #include "EscritorParadox.h"
 #include "ProgramaTemporal.h"
+#include "companies/Carpetas.h"
 #include "companies/ImportacionParadox.h"
 #include "companies/TablaParadox.h"
 #include "store/Connection.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QTime>
 
 extern "C" {
@@ -242,6 +244,38 @@ private Q_SLOTS:
         Statement q(db.handle(), QStringLiteral("SELECT COUNT(*) FROM portes"));
         QVERIFY(q.step());
         QCOMPARE(q.column(0).toLongLong(), 2);
+    }
+
+    // The command-line form creates and registers the company and prints the summary.
+    void lineaDeOrdenes() {
+        QTemporaryDir antigua;
+        escribirCarpetaAntigua(antigua);
+        if (QTest::currentTestFailed())
+            return;
+        ProgramaTemporal programa;
+        const QString destino = QDir(programa.carpeta()).filePath(QStringLiteral("Emp5"));
+        QString texto;
+        QTextStream salida(&texto);
+        QCOMPARE(ImportacionParadox::lineaDeOrdenes(programa.carpeta(), {antigua.path()}, salida),
+                 2);
+        QCOMPARE(ImportacionParadox::lineaDeOrdenes(programa.carpeta(), {antigua.path(), destino},
+                                                    salida),
+                 0);
+        salida.flush();
+        QVERIFY2(
+            texto.contains(QStringLiteral("Registros importados: 3. Registros no importados: 2.")),
+            qPrintable(texto));
+        const auto registradas = Carpetas::registradas(programa.carpeta());
+        const auto nueva =
+            std::find_if(registradas.cbegin(), registradas.cend(),
+                         [&](const Carpetas::Registrada &r) { return r.carpeta == destino; });
+        QVERIFY(nueva != registradas.cend());
+        QCOMPARE(nueva->nombre, QDir(antigua.path()).dirName().toUpper());
+        QVERIFY(texto.contains(QStringLiteral("Empresa %1 - ").arg(nueva->codigo)));
+        // A second run onto the same folder is refused: it is a registered company's now.
+        QCOMPARE(ImportacionParadox::lineaDeOrdenes(programa.carpeta(), {antigua.path(), destino},
+                                                    salida),
+                 1);
     }
 };
 
