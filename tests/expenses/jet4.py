@@ -2,14 +2,14 @@
 """Writes small Access (Jet 4) files: the five expense tables another program keeps for the
 external load, with chosen rows.
 
-    jet4.py OUT.mdb [SPEC.json]
+    jet4.py OUT.mdb [CONTENIDO.json]
 
-SPEC maps a table name to its rows, each row a map of field to value (dates "yyyy-mm-dd" or
+CONTENIDO maps a table name to its rows, each row a map of field to value (dates "yyyy-mm-dd" or
 "yyyy-mm-dd hh:mm:ss", yes/no fields true or false, amounts as numbers). Two keys of a row
 shape it on purpose: "_columnas" stores only that many columns in the row, as a row written
 before the later columns were added; "_desbordada" stores the row as an overflow pointer to
 another page. The key "_indices" maps a table to the names of columns it keeps an index on
-(only the declaration, which is what tells a writer that the column is indexed). Without SPEC
+(only the declaration, which is what tells a writer that the column is indexed). Without CONTENIDO
 the file holds the five tables empty.
 """
 
@@ -314,15 +314,15 @@ def main(argv):
     if len(argv) < 2:
         sys.stderr.write(__doc__)
         return 2
-    spec = {}
+    contenido = {}
     if len(argv) > 2:
         with open(argv[2], encoding="utf-8") as f:
-            spec = json.load(f)
-    indices = spec.get("_indices", {})
+            contenido = json.load(f)
+    indices = contenido.get("_indices", {})
     tables = []
     for name, columns in STANDARD:
         t = Table(name, columns, indices.get(name, ()))
-        t.rows = spec.get(name, [])
+        t.rows = contenido.get(name, [])
         tables.append(t)
     write(argv[1], tables)
     return 0

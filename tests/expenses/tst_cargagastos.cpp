@@ -28,7 +28,7 @@ class TstCargaGastos : public QObject {
     QTemporaryDir dir;
     int ficheros = 0;
 
-    // An Access file holding the rows of `spec` (see jet4.py).
+    // An Access file holding the rows of `json` (see jet4.py).
     QString fichero(const QByteArray &json) {
         const QString ruta = dir.filePath(QStringLiteral("f%1.mdb").arg(++ficheros));
         return escribirJet4(ruta, json) ? ruta : QString();
@@ -299,7 +299,7 @@ private Q_SLOTS:
 
     // A row that cannot be marked safely is refused and the file stays byte for byte.
     void refusedMarks_data() {
-        QTest::addColumn<QByteArray>("spec");
+        QTest::addColumn<QByteArray>("contenido");
         QTest::addColumn<QString>("motivo");
         const QByteArray fila = R"("ID":1,"Matricula":"1111AAA","Fecha":"2001-03-05","Importe":9)";
         QTest::newRow("column with no bytes in the row")
@@ -318,9 +318,9 @@ private Q_SLOTS:
             << QByteArray(R"({"GastosVarios":[]})") << QStringLiteral("no tiene la fila 1");
     }
     void refusedMarks() {
-        QFETCH(QByteArray, spec);
+        QFETCH(QByteArray, contenido);
         QFETCH(QString, motivo);
-        const QString f = fichero(spec);
+        const QString f = fichero(contenido);
         QVERIFY(!f.isEmpty());
         if (motivo.contains("otro programa")) {
             QFile bloqueo(QFileInfo(f).dir().filePath(QFileInfo(f).completeBaseName() + ".ldb"));
