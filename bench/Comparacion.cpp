@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sqlite3.h>
@@ -144,6 +146,31 @@ void ejecutar(const std::vector<Par> &pares) {
 } // namespace Comparacion
 
 namespace Comparacion {
+
+sqlite3 *abrirSql(const QString &carpeta, bool claveIdentidad) {
+    const QByteArray fichero = QDir(carpeta).filePath(QStringLiteral("datos.db")).toUtf8();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(fichero.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "No se puede abrir %s\n", fichero.constData());
+        std::exit(1);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    ejecutarSql(db, "PRAGMA journal_mode=WAL");
+    ejecutarSql(db, "PRAGMA synchronous=FULL");
+    if (claveIdentidad)
+        sqlite3_create_function(
+            db, "IDENTITY_KEY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+            [](sqlite3_context *ctx, int, sqlite3_value **argv) {
+                const unsigned char *t = sqlite3_value_text(argv[0]);
+                QByteArray k;
+                for (; t && *t; ++t)
+                    if (std::isalnum(*t))
+                        k += char(std::toupper(*t));
+                sqlite3_result_text(ctx, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+            },
+            nullptr, nullptr);
+    return db;
+}
 
 void ejecutarSql(sqlite3 *db, const char *sql) {
     char *error = nullptr;

@@ -34,6 +34,12 @@ std::vector<char *> argumentos(int argc, char **argv);
 // prints, for each pair, the mean real times of both sides and their ratio (also on CPU time).
 void ejecutar(const std::vector<Par> &pares);
 
+// The plain side's own connection to the company database in `carpeta`, with the store's
+// settings (WAL journal, full sync, a busy timeout); with `claveIdentidad`, the SQL function
+// IDENTITY_KEY that finds NIF and CIF as the store does, by their letters and digits. An
+// error ends the program.
+sqlite3 *abrirSql(const QString &carpeta, bool claveIdentidad = false);
+
 // Runs plain SQL for the SQL side of a pair; an error ends the program with the statement.
 void ejecutarSql(sqlite3 *db, const char *sql);
 

@@ -96,14 +96,7 @@ void asegurarDiezAnos() {
 }
 
 void abrir(const QString &carpeta, TFormMenuPrincipal &principal) {
-    const QByteArray fichero = QDir(carpeta).filePath(QStringLiteral("datos.db")).toUtf8();
-    if (sqlite3_open_v2(fichero.constData(), &g.sql, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "No se puede abrir %s\n", fichero.constData());
-        std::exit(1);
-    }
-    sqlite3_busy_timeout(g.sql, 5000);
-    Comparacion::ejecutarSql(g.sql, "PRAGMA journal_mode=WAL");
-    Comparacion::ejecutarSql(g.sql, "PRAGMA synchronous=FULL");
+    g.sql = Comparacion::abrirSql(carpeta);
     // Before the store opens the company, so that it reads them from its first statement.
     asegurarDiezAnos();
     g.filas = plano();

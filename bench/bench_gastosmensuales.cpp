@@ -250,26 +250,7 @@ void abrir(const QString &carpeta) {
     g.db = new Connection(QStringLiteral("VIVOZED"));
     g.db->setPath(carpeta);
     g.db->open();
-    const QByteArray fichero = QDir(carpeta).filePath(QStringLiteral("datos.db")).toUtf8();
-    if (sqlite3_open_v2(fichero.constData(), &g.sql, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "No se puede abrir %s\n", fichero.constData());
-        std::exit(1);
-    }
-    sqlite3_busy_timeout(g.sql, 5000);
-    ejecutar("PRAGMA journal_mode=WAL");
-    ejecutar("PRAGMA synchronous=FULL");
-    // The plain side finds drivers as the store does, by the letters and digits of the NIF.
-    sqlite3_create_function(
-        g.sql, "IDENTITY_KEY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-        [](sqlite3_context *ctx, int, sqlite3_value **argv) {
-            const unsigned char *t = sqlite3_value_text(argv[0]);
-            QByteArray k;
-            for (; t && *t; ++t)
-                if (std::isalnum(*t))
-                    k += char(std::toupper(*t));
-            sqlite3_result_text(ctx, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-        },
-        nullptr, nullptr);
+    g.sql = Comparacion::abrirSql(carpeta, true);
 
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(g.sql,

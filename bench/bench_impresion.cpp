@@ -239,15 +239,7 @@ int main(int argc, char **argv) {
         g_datos = new TDatos;
         g_datos->db->setPath(carpeta);
         g_datos->db->open();
-        const QByteArray fichero = QDir(carpeta).filePath(QStringLiteral("datos.db")).toUtf8();
-        if (sqlite3_open_v2(fichero.constData(), &g_sql, SQLITE_OPEN_READWRITE, nullptr) !=
-            SQLITE_OK) {
-            std::fprintf(stderr, "No se puede abrir %s\n", fichero.constData());
-            return 1;
-        }
-        sqlite3_busy_timeout(g_sql, 5000);
-        ejecutar("PRAGMA journal_mode=WAL");
-        ejecutar("PRAGMA synchronous=FULL");
+        g_sql = Comparacion::abrirSql(carpeta);
         crearFacturaLarga();
         std::printf("Empresa: %s\n", qPrintable(carpeta));
         medirMemoria();

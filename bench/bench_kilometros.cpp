@@ -151,26 +151,7 @@ void abrir(const QString &carpeta) {
     g.db = new Connection(QStringLiteral("VIVOZED"));
     g.db->setPath(carpeta);
     g.db->open();
-    const QByteArray fichero = QDir(carpeta).filePath(QStringLiteral("datos.db")).toUtf8();
-    if (sqlite3_open_v2(fichero.constData(), &g.sql, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "No se puede abrir %s\n", fichero.constData());
-        std::exit(1);
-    }
-    sqlite3_busy_timeout(g.sql, 5000);
-    Comparacion::ejecutarSql(g.sql, "PRAGMA journal_mode=WAL");
-    Comparacion::ejecutarSql(g.sql, "PRAGMA synchronous=FULL");
-    // The plain side finds drivers as the store does, by the letters and digits of the NIF.
-    sqlite3_create_function(
-        g.sql, "IDENTITY_KEY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-        [](sqlite3_context *ctx, int, sqlite3_value **argv) {
-            const unsigned char *t = sqlite3_value_text(argv[0]);
-            QByteArray k;
-            for (; t && *t; ++t)
-                if (std::isalnum(*t))
-                    k += char(std::toupper(*t));
-            sqlite3_result_text(ctx, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-        },
-        nullptr, nullptr);
+    g.sql = Comparacion::abrirSql(carpeta, true);
     g.tractor = elMasViajero("MatricTractor");
     g.camionero = elMasViajero("CondCIF");
 }

@@ -56,13 +56,7 @@ void abrir(const QString &carpeta, TFormMenuPrincipal &principal) {
     g.datos->db->setPath(carpeta);
     g.datos->db->open();
     g.datos->abrirTablasCompartidas();
-    const QByteArray fichero = QDir(carpeta).filePath(QStringLiteral("datos.db")).toUtf8();
-    if (sqlite3_open_v2(fichero.constData(), &g.sql, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "No se puede abrir %s\n", fichero.constData());
-        std::exit(1);
-    }
-    sqlite3_busy_timeout(g.sql, 5000);
-    Comparacion::ejecutarSql(g.sql, "PRAGMA journal_mode=WAL");
+    g.sql = Comparacion::abrirSql(carpeta);
     sqlite3_stmt *st = preparar(
         "SELECT Matricula FROM reportes GROUP BY Matricula ORDER BY COUNT(*) DESC, Matricula");
     while (sqlite3_step(st) == SQLITE_ROW)

@@ -52,15 +52,7 @@ void abrir(const QString &carpeta) {
     g.db->setPath(carpeta);
     g.db->open();
 
-    const QByteArray fichero = QDir(carpeta).filePath(QStringLiteral("datos.db")).toUtf8();
-    if (sqlite3_open_v2(fichero.constData(), &g.sql, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "No se puede abrir %s\n", fichero.constData());
-        std::exit(1);
-    }
-    // The same durability as the store's connection.
-    sqlite3_busy_timeout(g.sql, 5000);
-    ejecutar("PRAGMA journal_mode=WAL");
-    ejecutar("PRAGMA synchronous=FULL");
+    g.sql = Comparacion::abrirSql(carpeta);
     borrarPortesDePrueba();
 
     sqlite3_stmt *st = nullptr;

@@ -90,15 +90,7 @@ void abrir(const QString &carpeta, TFormMenuPrincipal &principal) {
     g.datos->db->open();
     g.datos->abrirTablasCompartidas();
 
-    const QByteArray fichero = QDir(carpeta).filePath(QStringLiteral("datos.db")).toUtf8();
-    if (sqlite3_open_v2(fichero.constData(), &g.sql, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "No se puede abrir %s\n", fichero.constData());
-        std::exit(1);
-    }
-    // The same settings as the store's connection.
-    sqlite3_busy_timeout(g.sql, 5000);
-    ejecutar("PRAGMA journal_mode=WAL");
-    ejecutar("PRAGMA synchronous=FULL");
+    g.sql = Comparacion::abrirSql(carpeta);
 
     sqlite3_stmt *st =
         preparar("SELECT Matricula FROM portes GROUP BY Matricula ORDER BY COUNT(*) DESC, "
