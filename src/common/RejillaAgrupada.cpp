@@ -3,6 +3,7 @@
 #include "common/Formato.h"
 #include "common/Mensajes.h"
 #include "common/TextoCampo.h"
+#include "common/Utilidades.h"
 #include "store/DataSet.h"
 #include "store/Dates.h"
 #include "store/FilterParser.h"
@@ -13,6 +14,7 @@
 #include "store/Table.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
 #include <QDrag>
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -1130,6 +1133,37 @@ QString RejillaAgrupada::texto(int fila, const QString &campo) const {
 
 int RejillaAgrupada::filaActual() const {
     return filaDeIndice(m_vista->currentIndex());
+}
+
+void RejillaAgrupada::anadirNavegador(QWidget *ventana, QToolBar *barra,
+                                      const QStringList &ayudas) {
+    struct Paso {
+        const char *nombre;
+        QStyle::StandardPixmap icono;
+        int (*destino)(int actual, int filas);
+    };
+    static const Paso pasos[] = {
+        {"NavPrimero", QStyle::SP_MediaSkipBackward, [](int, int) { return 0; }},
+        {"NavAnterior", QStyle::SP_MediaSeekBackward,
+         [](int actual, int) { return qMax(actual - 1, 0); }},
+        {"NavSiguiente", QStyle::SP_MediaSeekForward,
+         [](int actual, int filas) { return qMin(actual + 1, filas - 1); }},
+        {"NavUltimo", QStyle::SP_MediaSkipForward, [](int, int filas) { return filas - 1; }},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const Paso &p = pasos[i];
+        QAction *a =
+            accionVentana(ventana, QString::fromLatin1(p.nombre), ayudas.value(i), ayudas.value(i));
+        a->setIcon(style()->standardIcon(p.icono));
+        const auto destino = p.destino;
+        connect(a, &QAction::triggered, this, [this, destino] {
+            if (filas() > 0)
+                setFilaActual(destino(filaActual(), filas()));
+        });
+        barra->addAction(a);
+        if (auto *boton = qobject_cast<QToolButton *>(barra->widgetForAction(a)))
+            boton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 }
 
 void RejillaAgrupada::setFilaActual(int fila) {

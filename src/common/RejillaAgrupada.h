@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+class QToolBar;
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -77,6 +79,10 @@ public:
     int filaActual() const; // -1 when there is none
     // Makes a shown row current; the data set moves to its record.
     void setFilaActual(int fila);
+    // The navigator of the list as it is shown (sorted, filtered, grouped): "NavPrimero",
+    // "NavAnterior", "NavSiguiente" and "NavUltimo", commands of `ventana` with the hints
+    // `ayudas`, as icon-only buttons of `barra`.
+    void anadirNavegador(QWidget *ventana, QToolBar *barra, const QStringList &ayudas);
     QString columnaActual() const;
     void setColumnaActual(const QString &campo);
 

@@ -1,5 +1,7 @@
 #include "common/TFormLugares.h"
 
+#include "common/Utilidades.h"
+
 #include "common/Configuracion.h"
 #include "common/Mensajes.h"
 #include "common/Programa.h"
@@ -101,14 +103,7 @@ QString TFormLugares::ficheroDiseno() {
 
 QAction *TFormLugares::crearAccion(const QString &nombre, const QString &texto,
                                    const QString &ayuda, const QKeySequence &tecla) {
-    auto *a = new QAction(texto, this);
-    a->setObjectName(nombre);
-    a->setToolTip(ayuda);
-    a->setStatusTip(ayuda);
-    a->setShortcut(tecla);
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(a);
-    return a;
+    return accionVentana(this, nombre, texto, ayuda, tecla);
 }
 
 void TFormLugares::crearBarra() {
@@ -117,35 +112,11 @@ void TFormLugares::crearBarra() {
     m_barra->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_barra->addAction(m_actCerrar);
     m_barra->addSeparator();
-    struct Paso {
-        const char *nombre;
-        const char *ayuda;
-        QStyle::StandardPixmap icono;
-        int (*destino)(int actual, int filas);
-    };
-    static const Paso pasos[] = {
-        {"NavPrimero", "Primer registro", QStyle::SP_MediaSkipBackward, [](int, int) { return 0; }},
-        {"NavAnterior", "Registro anterior", QStyle::SP_MediaSeekBackward,
-         [](int actual, int) { return qMax(actual - 1, 0); }},
-        {"NavSiguiente", "Registro siguiente", QStyle::SP_MediaSeekForward,
-         [](int actual, int filas) { return qMin(actual + 1, filas - 1); }},
-        {"NavUltimo", "Último registro", QStyle::SP_MediaSkipForward,
-         [](int, int filas) { return filas - 1; }},
-    };
     // The navigator walks the list as it is shown, sorted and filtered.
-    for (const Paso &p : pasos) {
-        QAction *a = crearAccion(QString::fromLatin1(p.nombre), QString::fromUtf8(p.ayuda),
-                                 QString::fromUtf8(p.ayuda));
-        a->setIcon(style()->standardIcon(p.icono));
-        const auto destino = p.destino;
-        connect(a, &QAction::triggered, this, [this, destino] {
-            if (m_rejilla->filas() > 0)
-                m_rejilla->setFilaActual(destino(m_rejilla->filaActual(), m_rejilla->filas()));
-        });
-        m_barra->addAction(a);
-        if (auto *boton = qobject_cast<QToolButton *>(m_barra->widgetForAction(a)))
-            boton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
+    m_rejilla->anadirNavegador(
+        this, m_barra,
+        {QStringLiteral("Primer registro"), QStringLiteral("Registro anterior"),
+         QStringLiteral("Registro siguiente"), QStringLiteral("Último registro")});
     m_barra->addSeparator();
     m_barra->addAction(m_actEliminar);
     m_barra->addAction(m_actNuevo);

@@ -1,6 +1,7 @@
 #include "common/Utilidades.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -107,4 +108,16 @@ void Carpeta(CarpetaEscritorio carpeta) {
 void centrarEnPantalla(QWidget *ventana) {
     if (QScreen *pantalla = ventana->screen())
         ventana->move(pantalla->availableGeometry().center() - ventana->rect().center());
+}
+
+QAction *accionVentana(QWidget *ventana, const QString &nombre, const QString &texto,
+                       const QString &ayuda, const QKeySequence &tecla) {
+    auto *a = new QAction(texto, ventana);
+    a->setObjectName(nombre);
+    a->setToolTip(ayuda);
+    a->setStatusTip(ayuda);
+    a->setShortcut(tecla);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ventana->addAction(a);
+    return a;
 }

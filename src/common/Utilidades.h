@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDate>
+#include <QKeySequence>
 #include <QString>
 
+class QAction;
 class QEvent;
 class QKeyEvent;
 class QObject;
@@ -33,6 +35,11 @@ void Carpeta(CarpetaEscritorio carpeta);
 
 // The first of the known desktop calculators installed here, or empty.
 QString calculadoraDelEscritorio();
+
+// A command of the window `ventana`: its object name, caption, hint (tool and status tip) and
+// key, which works while the focus is anywhere inside the window.
+QAction *accionVentana(QWidget *ventana, const QString &nombre, const QString &texto,
+                       const QString &ayuda, const QKeySequence &tecla = QKeySequence());
 
 // Keys the editing windows share. Enter pressed on an editor moves the focus on, as Tab does,
 // except on buttons, grids, memos and open drop-down lists: true when it did (the filter that

@@ -1,5 +1,7 @@
 #include "expenses/TFormGastosAnuales.h"
 
+#include "common/Utilidades.h"
+
 #include "common/Configuracion.h"
 #include "common/ControlesDatos.h"
 #include "common/FiltroAcumulado.h"
@@ -161,14 +163,8 @@ TFormGastosAnuales::TFormGastosAnuales(QWidget *parent) : QWidget(parent) {
 
 QAction *TFormGastosAnuales::crearAccion(const char *nombre, const char *titulo, const char *ayuda,
                                          const QKeySequence &tecla) {
-    auto *a = new QAction(QString::fromUtf8(titulo), this);
-    a->setObjectName(QString::fromLatin1(nombre));
-    a->setToolTip(QString::fromUtf8(ayuda));
-    a->setStatusTip(a->toolTip());
-    a->setShortcut(tecla);
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(a);
-    return a;
+    return accionVentana(this, QString::fromLatin1(nombre), QString::fromUtf8(titulo),
+                         QString::fromUtf8(ayuda), tecla);
 }
 
 QAction *TFormGastosAnuales::accion(const QString &nombre) const {

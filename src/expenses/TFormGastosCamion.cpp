@@ -1,5 +1,7 @@
 #include "expenses/TFormGastosCamion.h"
 
+#include "common/Utilidades.h"
+
 #include "common/Configuracion.h"
 #include "common/ControlesDatos.h"
 #include "common/Mensajes.h"
@@ -47,14 +49,8 @@ TFormGastosCamion::TFormGastosCamion(QWidget *parent) : QWidget(parent) {
 
     auto accion = [this](const char *nombre, const char *titulo, const char *ayuda,
                          QKeySequence tecla) {
-        auto *a = new QAction(QString::fromUtf8(titulo), this);
-        a->setObjectName(QString::fromLatin1(nombre));
-        a->setToolTip(QString::fromUtf8(ayuda));
-        a->setStatusTip(a->toolTip());
-        a->setShortcut(tecla);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        return a;
+        return accionVentana(this, QString::fromLatin1(nombre), QString::fromUtf8(titulo),
+                             QString::fromUtf8(ayuda), tecla);
     };
     QAction *calcularAccion =
         accion("ActCalcular", "Calcular", "Calcula los gastos del camión en el período",

@@ -1,5 +1,7 @@
 #include "fleet/VentanaKilometros.h"
 
+#include "common/Utilidades.h"
+
 #include "common/Configuracion.h"
 #include "common/ControlesDatos.h"
 #include "common/Formato.h"
@@ -36,14 +38,7 @@ struct CierreProgreso {
 
 QAction *crearAccion(QWidget *w, const char *nombre, const QString &titulo, Qt::Key tecla,
                      const QString &ayuda) {
-    auto *a = new QAction(titulo, w);
-    a->setObjectName(QString::fromLatin1(nombre));
-    a->setShortcut(QKeySequence(tecla));
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    a->setToolTip(ayuda);
-    a->setStatusTip(ayuda);
-    w->addAction(a);
-    return a;
+    return accionVentana(w, QString::fromLatin1(nombre), titulo, ayuda, QKeySequence(tecla));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "operations/TFormReportes.h"
 
+#include "common/Utilidades.h"
+
 #include "common/Configuracion.h"
 #include "common/ExportarRejilla.h"
 #include "common/Formato.h"
@@ -234,49 +236,17 @@ QString TFormReportes::ficheroDiseno() {
 
 QAction *TFormReportes::crearAccion(const QString &nombre, const QString &texto,
                                     const QString &ayuda, const QKeySequence &tecla) {
-    auto *a = new QAction(texto, this);
-    a->setObjectName(nombre);
-    a->setToolTip(ayuda);
-    a->setStatusTip(ayuda);
-    a->setShortcut(tecla);
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(a);
-    return a;
+    return accionVentana(this, nombre, texto, ayuda, tecla);
 }
 
 void TFormReportes::crearBarra() {
     m_barra = new QToolBar(this);
     m_barra->setObjectName(QStringLiteral("BB"));
     m_barra->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    struct Paso {
-        const char *nombre;
-        const char *texto;
-        QStyle::StandardPixmap icono;
-        int (*destino)(int actual, int filas);
-    };
-    static const Paso pasos[] = {
-        {"NavPrimero", "Primero", QStyle::SP_MediaSkipBackward, [](int, int) { return 0; }},
-        {"NavAnterior", "Anterior", QStyle::SP_MediaSeekBackward,
-         [](int actual, int) { return qMax(actual - 1, 0); }},
-        {"NavSiguiente", "Siguiente", QStyle::SP_MediaSeekForward,
-         [](int actual, int filas) { return qMin(actual + 1, filas - 1); }},
-        {"NavUltimo", "Último", QStyle::SP_MediaSkipForward,
-         [](int, int filas) { return filas - 1; }},
-    };
     // The navigator walks the list as it is shown, sorted, filtered and grouped.
-    for (const Paso &p : pasos) {
-        QAction *a = crearAccion(QString::fromLatin1(p.nombre), QString::fromUtf8(p.texto),
-                                 QString::fromUtf8(p.texto));
-        a->setIcon(style()->standardIcon(p.icono));
-        const auto destino = p.destino;
-        connect(a, &QAction::triggered, this, [this, destino] {
-            if (m_rejilla->filas() > 0)
-                m_rejilla->setFilaActual(destino(m_rejilla->filaActual(), m_rejilla->filas()));
-        });
-        m_barra->addAction(a);
-        if (auto *boton = qobject_cast<QToolButton *>(m_barra->widgetForAction(a)))
-            boton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
+    m_rejilla->anadirNavegador(this, m_barra,
+                               {QStringLiteral("Primero"), QStringLiteral("Anterior"),
+                                QStringLiteral("Siguiente"), QStringLiteral("Último")});
     auto accion = [this](const char *nombre) {
         return findChild<QAction *>(QString::fromLatin1(nombre));
     };
