@@ -9,7 +9,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libxlsxwriter-dev mdbtools-dev pxlib-dev mdbtools libqrencode-dev
   libbenchmark-dev
-  poppler-utils zbar-tools python3 python3-openpyxl
+  poppler-utils zbar-tools python3 python3-openpyxl libxml2-utils openssl
   xvfb xauth fonts-dejavu-core
 )
 

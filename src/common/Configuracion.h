@@ -120,4 +120,12 @@ inline const QString FacturaPapelBlanco = QStringLiteral("Factura en papel blanc
 inline const QString PapelPorEmpresa = QStringLiteral("Factura en papel blanco por empresa");
 
 inline const QString RutaVisualizadorPorDefecto = QStringLiteral("c:\\");
+
+// How the invoice register's records reach the tax agency. The certificate's password is never
+// written to the file.
+inline const QString EnvioRegistros = QStringLiteral("Envio registros");
+inline const QString EntornoEnvio = QStringLiteral("Entorno");
+inline const QString DireccionEnvio = QStringLiteral("Direccion");
+inline const QString CertificadoEnvio = QStringLiteral("Certificado");
+inline const QString EsperaRespuesta = QStringLiteral("Espera respuesta");
 } // namespace Clave

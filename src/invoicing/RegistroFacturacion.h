@@ -13,8 +13,7 @@ class Connection;
 struct AjustesRegistro {
     bool activo = false;
     QDate inicio;
-    // The records are sent to the tax agency as they are made (VERI*FACTU). Nothing sends them
-    // yet: always false until the sending exists.
+    // The records are sent to the tax agency as they are made (VERI*FACTU).
     bool envia = false;
 };
 
