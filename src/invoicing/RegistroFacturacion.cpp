@@ -67,14 +67,18 @@ ComprobacionRegistro comprobar(const QList<RegistroFiscal> &registros) {
     c.registros = int(registros.size());
     QString anterior;
     for (const RegistroFiscal &r : registros) {
+        const QString cual =
+            QStringLiteral("registro nº %1 (factura %2)").arg(r.numero).arg(r.numSerie.trimmed());
         if (r.huellaAnterior != anterior) {
             c.primerRoto = r.numero;
-            c.motivo = QStringLiteral("no enlaza con el registro anterior");
+            c.motivo = QStringLiteral("el ") + cual +
+                       QStringLiteral(" no enlaza con el registro anterior");
             return c;
         }
         if (r.calcularHuella() != r.huella) {
             c.primerRoto = r.numero;
-            c.motivo = QStringLiteral("su huella no corresponde a sus datos");
+            c.motivo = QStringLiteral("la huella del ") + cual +
+                       QStringLiteral(" no corresponde a sus datos");
             return c;
         }
         anterior = r.huella;
@@ -117,9 +121,8 @@ QString ComprobacionRegistro::texto() const {
     if (correcta())
         return QStringLiteral("El registro de facturación es correcto: %1 registros comprobados.")
             .arg(registros);
-    return QStringLiteral("El registro de facturación está roto: el registro nº %1 %2.\r\rLos "
-                          "registros de facturación no deben modificarse fuera del programa.")
-        .arg(primerRoto)
+    return QStringLiteral("El registro de facturación está roto: %1.\r\rLos registros de "
+                          "facturación no deben modificarse fuera del programa.")
         .arg(motivo);
 }
 

@@ -331,14 +331,17 @@ private slots:
                                 "NumRegistro = 2"));
         ComprobacionRegistro c = r.verificar();
         QCOMPARE(c.primerRoto, qint64(2));
-        QVERIFY(c.texto().contains(QStringLiteral("registro nº 2")));
+        QVERIFY2(c.texto().contains(QStringLiteral(
+                     "la huella del registro nº 2 (factura 000002/27) no corresponde")),
+                 qPrintable(c.texto()));
         // A fingerprint made again to match the altered data breaks the link of the next one.
         RegistroFiscal alterado = r.registros()[1];
         db->exec(QStringLiteral("UPDATE RegistroFacturas SET Huella = '%1' WHERE NumRegistro = 2")
                      .arg(alterado.calcularHuella()));
         c = r.verificar();
         QCOMPARE(c.primerRoto, qint64(3));
-        QCOMPARE(c.motivo, QStringLiteral("no enlaza con el registro anterior"));
+        QCOMPARE(c.motivo, QStringLiteral("el registro nº 3 (factura 000003/27) no enlaza con el "
+                                          "registro anterior"));
         const QString fichero = db->databaseFile();
         QCOMPARE(RegistroFacturacion::verificarFichero(fichero).primerRoto, qint64(3));
         QCOMPARE(RegistroFacturacion::registrosEnFichero(fichero), 3);
