@@ -1,8 +1,11 @@
 #include "companies/ImportacionParadox.h"
 
+#include "common/Configuracion.h"
+#include "common/Programa.h"
 #include "companies/Carpetas.h"
 #include "companies/TablaParadox.h"
 #include "store/Connection.h"
+#include "store/IniFile.h"
 #include "store/Schema.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -14,6 +17,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTime>
+
+#include <algorithm>
 
 namespace ImportacionParadox {
 
@@ -168,31 +173,130 @@ Resultado importar(const Exploracion &exploracion, const QString &carpeta, Conne
     return r;
 }
 
-Empresas::Creacion crear(const QString &carpetaPrograma, const QString &carpeta,
-                         const QString &destino, Resultado *resultado,
+namespace {
+
+// The first and last date of the dated records of the new company.
+void periodo(Connection &c, Resultado *r) {
+    Statement st(c.handle(),
+                 QStringLiteral("SELECT MIN(d), MAX(d) FROM (SELECT Fecha AS d FROM portes UNION "
+                                "ALL SELECT Fecha FROM reportes UNION ALL SELECT FechaSalida FROM "
+                                "viaje UNION ALL SELECT Fecha FROM facturas) WHERE d IS NOT NULL "
+                                "AND d <> ''"));
+    if (st.step()) {
+        r->desde = st.columnAs(0, FieldType::Date).toDate();
+        r->hasta = st.columnAs(1, FieldType::Date).toDate();
+    }
+}
+
+int rechazadosDe(const Resultado &r, const QString &tabla) {
+    return int(std::count_if(r.rechazos.cbegin(), r.rechazos.cend(),
+                             [&](const Rechazo &x) { return x.tabla == tabla; }));
+}
+
+} // namespace
+
+Empresas::Creacion crear(const QString &carpetaPrograma, const Exploracion &exploracion,
+                         const QString &carpeta, const QString &destino, Resultado *resultado,
                          const std::function<void(const QString &)> &progreso) {
-    const Exploracion exploracion = explorar(carpeta);
     Empresas::Avisos avisos;
     avisos.progreso = progreso;
+    *resultado = Resultado();
     return Empresas::crearCon(carpetaPrograma, destino, avisos, [&](Connection &c, const QDir &) {
         Transaction t(c);
         *resultado = importar(exploracion, carpeta, c, [&](const QString &tabla) {
             if (progreso)
                 progreso(QStringLiteral("Importando tabla ") + tabla);
         });
+        periodo(c, resultado);
         t.commit();
         return true;
     });
 }
 
-QString informe(const Exploracion &exploracion, const Resultado &resultado) {
+int codigoLibre(const QString &carpetaPrograma) {
+    int codigo = 1;
+    for (const Carpetas::Registrada &r : Carpetas::registradas(carpetaPrograma))
+        codigo = std::max(codigo, r.codigo + 1);
+    return codigo;
+}
+
+QString motivoRechazo(const QString &carpetaPrograma, const Alta &alta,
+                      const Empresas::Empresa &abierta) {
+    if (alta.codigo <= 0)
+        return QStringLiteral("El código de la empresa debe ser un número mayor que cero.");
+    const QString nombre = alta.nombre.trimmed();
+    if (nombre.isEmpty())
+        return QStringLiteral("Falta el nombre de la empresa.");
+    const FieldDef *campo = Schema::registry().field(QStringLiteral("NombreEmpresa"));
+    if (campo && nombre.size() > campo->size)
+        return QStringLiteral("El nombre de la empresa no puede tener más de %1 caracteres.")
+            .arg(campo->size);
+    for (const Carpetas::Registrada &r : Carpetas::registradas(carpetaPrograma))
+        if (r.codigo == alta.codigo)
+            return QStringLiteral("El código de la empresa ya existe.");
+    const QString motivo = Empresas::motivoCreacionRechazada(alta.carpeta, alta.codigo, QString(),
+                                                             carpetaPrograma, abierta);
+    if (!motivo.isEmpty())
+        return QStringLiteral("No se puede crear la empresa en la carpeta %1: %2")
+            .arg(QDir::toNativeSeparators(alta.carpeta), motivo);
+    return QString();
+}
+
+Empresas::Creacion importarEmpresa(const QString &carpetaPrograma, const Exploracion &exploracion,
+                                   const QString &carpeta, const Alta &alta, Resultado *resultado,
+                                   const std::function<void(const QString &)> &progreso) {
+    Empresas::Creacion c;
+    const bool nueva = !QFileInfo::exists(alta.carpeta);
+    bool creada = false;
+    try {
+        std::unique_ptr<Connection> registro = Carpetas::registro(carpetaPrograma);
+        Transaction t(*registro);
+        Statement insertar(
+            registro->handle(),
+            QStringLiteral("INSERT INTO empresas (Id, NombreEmpresa, Ruta, Ficheros, "
+                           "Moneda, Cambio) VALUES (?, ?, ?, 1, 'Euros', 1)"));
+        insertar.bindAll({alta.codigo, alta.nombre.trimmed(), alta.carpeta});
+        insertar.exec();
+        c = crear(carpetaPrograma, exploracion, carpeta, alta.carpeta, resultado, progreso);
+        if (c.resultado != Empresas::Resultado::Creada)
+            return c;
+        creada = true;
+        Statement fechas(registro->handle(),
+                         QStringLiteral("UPDATE empresas SET FechaAlta = ?, FechaBaja = ? WHERE "
+                                        "Id = ?"));
+        fechas.bindAll({resultado->desde.isValid() ? resultado->desde : QDate::currentDate(),
+                        resultado->hasta.isValid() ? QVariant(resultado->hasta) : QVariant(),
+                        alta.codigo});
+        fechas.exec();
+        t.commit();
+    } catch (const StoreError &e) {
+        // The record did not make it: the company made for it goes too.
+        if (creada) {
+            try {
+                Empresas::eliminarFicheros(alta.carpeta);
+            } catch (const StoreError &) {
+            }
+            if (nueva)
+                QDir().rmdir(alta.carpeta);
+        }
+        c.resultado = Empresas::Resultado::Fallida;
+        c.error = e.code() == StoreError::kKeyViolation
+                      ? QStringLiteral("El código de la empresa ya existe.")
+                      : e.message();
+    }
+    return c;
+}
+
+QString resumen(const Exploracion &exploracion, const Resultado &resultado) {
     QStringList l;
     l << QStringLiteral("IMPORTACIÓN DE EMPRESA ANTIGUA") << QString();
     for (const TablaEncontrada &t : exploracion.tablas) {
         QString linea = QStringLiteral("%1: %2 registros").arg(t.tabla).arg(t.registros);
         for (const auto &[tabla, n] : resultado.porTabla)
             if (tabla == t.tabla)
-                linea += QStringLiteral(", %1 importados").arg(n);
+                linea += QStringLiteral(", %1 importados, %2 no importados")
+                             .arg(n)
+                             .arg(rechazadosDe(resultado, t.tabla));
         if (!t.error.isEmpty())
             linea += QStringLiteral(" — NO SE PUEDE LEER: ") + t.error;
         if (!t.camposSinSitio.isEmpty())
@@ -208,9 +312,20 @@ QString informe(const Exploracion &exploracion, const Resultado &resultado) {
       << QStringLiteral("Registros importados: %1. Registros no importados: %2.")
              .arg(resultado.importados)
              .arg(resultado.rechazos.size());
-    for (const Rechazo &x : resultado.rechazos)
-        l << QStringLiteral("  %1, registro %2: %3").arg(x.tabla).arg(x.registro).arg(x.motivo);
     return l.join('\n') + '\n';
+}
+
+QString informe(const Exploracion &exploracion, const Resultado &resultado) {
+    QString texto = resumen(exploracion, resultado);
+    if (!resultado.rechazos.isEmpty()) {
+        texto += QStringLiteral("\nRegistros no importados y motivo:\n");
+        for (const Rechazo &x : resultado.rechazos)
+            texto += QStringLiteral("  %1, registro %2: %3\n")
+                         .arg(x.tabla)
+                         .arg(x.registro)
+                         .arg(x.motivo);
+    }
+    return texto;
 }
 
 int lineaDeOrdenes(const QString &carpetaPrograma, const QStringList &argumentos,
@@ -220,45 +335,51 @@ int lineaDeOrdenes(const QString &carpetaPrograma, const QStringList &argumentos
         return 2;
     }
     const QString antigua = QFileInfo(argumentos[0]).absoluteFilePath();
-    const QString destino = QFileInfo(argumentos[1]).absoluteFilePath();
+    const QString destino = QDir::cleanPath(QFileInfo(argumentos[1]).absoluteFilePath());
     if (!QFileInfo(antigua).isDir()) {
         salida << QStringLiteral("No existe la carpeta %1.\n").arg(antigua);
         return 1;
     }
+    // A company already there is never overwritten from here, without anyone to ask.
+    if (QFileInfo::exists(QDir(destino).filePath(QString::fromLatin1(Connection::kCompanyFile)))) {
+        salida << QStringLiteral("No se puede crear la empresa en %1: ya hay una empresa en esa "
+                                 "carpeta.\n")
+                      .arg(destino);
+        return 1;
+    }
     try {
-        int codigo = 1;
-        for (const Carpetas::Registrada &r : Carpetas::registradas(carpetaPrograma))
-            codigo = std::max(codigo, r.codigo + 1);
-        const QString motivo =
-            Empresas::motivoCreacionRechazada(destino, codigo, QString(), carpetaPrograma, {});
+        const Alta alta{codigoLibre(carpetaPrograma), QDir(antigua).dirName().toUpper(), destino};
+        const QString motivo = motivoRechazo(carpetaPrograma, alta, {});
         if (!motivo.isEmpty()) {
-            salida
-                << QStringLiteral("No se puede crear la empresa en %1: %2\n").arg(destino, motivo);
+            salida << motivo << '\n';
             return 1;
         }
         const Exploracion exploracion = explorar(antigua);
+        if (exploracion.tablas.isEmpty()) {
+            salida << QStringLiteral("La carpeta %1 no tiene ninguna tabla de empresa.\n")
+                          .arg(antigua);
+            return 1;
+        }
         Resultado resultado;
-        const Empresas::Creacion c =
-            crear(carpetaPrograma, antigua, destino, &resultado, [&](const QString &texto) {
-                salida << texto << '\n';
-                salida.flush();
-            });
+        const Empresas::Creacion c = importarEmpresa(carpetaPrograma, exploracion, antigua, alta,
+                                                     &resultado, [&](const QString &texto) {
+                                                         salida << texto << '\n';
+                                                         salida.flush();
+                                                     });
         if (c.resultado != Empresas::Resultado::Creada) {
             salida << QStringLiteral("No se ha podido crear la empresa: %1\n").arg(c.error);
             return 1;
         }
-        const QString nombre = QDir(antigua).dirName().toUpper();
-        std::unique_ptr<Connection> registro = Carpetas::registro(carpetaPrograma);
-        Statement alta(registro->handle(),
-                       QStringLiteral("INSERT INTO empresas (Id, NombreEmpresa, Ruta, Ficheros, "
-                                      "FechaAlta, Moneda, Cambio, ACTIVA) VALUES (?, ?, ?, 1, ?, "
-                                      "'Euros', 1, 1)"));
-        alta.bindAll({codigo, nombre, destino, QDate::currentDate()});
-        alta.exec();
-        salida
-            << '\n'
-            << informe(exploracion, resultado) << '\n'
-            << QStringLiteral("Empresa %1 - %2 creada en %3.\n").arg(codigo).arg(nombre, destino);
+        {
+            IniFile ini(
+                QDir(carpetaPrograma).filePath(QFileInfo(Programa::ficheroIni()).fileName()));
+            AjustesEmpresa::escribirNueva(ini, alta.codigo);
+        }
+        salida << '\n'
+               << informe(exploracion, resultado) << '\n'
+               << QStringLiteral("Empresa %1 - %2 creada en %3.\n")
+                      .arg(alta.codigo)
+                      .arg(alta.nombre, destino);
         return 0;
     } catch (const StoreError &e) {
         salida << e.message() << '\n';

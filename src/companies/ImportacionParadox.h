@@ -2,6 +2,7 @@
 
 #include "companies/Empresas.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,10 @@ struct Resultado {
     int importados = 0;
     QList<QPair<QString, int>> porTabla; // rows brought in per table
     QList<Rechazo> rechazos;
+    // The first and last date of the hauls, reports, trips and invoices brought in; invalid
+    // when none is dated.
+    QDate desde;
+    QDate hasta;
 };
 
 // Copies the rows of every readable table found into the company database open on `destino`,
@@ -53,12 +58,40 @@ Resultado importar(const Exploracion &exploracion, const QString &carpeta, Conne
 // Creates the company database in `destino` through the staged creation of a new company,
 // filled from the old folder in one transaction: a failure part-way leaves nothing. The rows
 // brought in and left out go into `resultado`.
-Empresas::Creacion crear(const QString &carpetaPrograma, const QString &carpeta,
-                         const QString &destino, Resultado *resultado,
+Empresas::Creacion crear(const QString &carpetaPrograma, const Exploracion &exploracion,
+                         const QString &carpeta, const QString &destino, Resultado *resultado,
                          const std::function<void(const QString &)> &progreso = {});
 
-// The summary the user reads and may save: what was found, what was brought in and every row
-// left out with its reason.
+// The new company an import makes, as a new company of the registry is named: its code, its
+// name and its folder (the program folder's "Emp" + code).
+struct Alta {
+    int codigo = 0;
+    QString nombre;
+    QString carpeta;
+};
+
+// One more than the highest code of the registry. Throws StoreError.
+int codigoLibre(const QString &carpetaPrograma);
+
+// Why `alta` cannot be made, in words for the user; empty when it can: a code that is not a
+// positive number or is taken, a missing or too long name, a folder a new company may not take
+// (Empresas::motivoCreacionRechazada; `abierta` is the open company). Throws StoreError when
+// the registry cannot be read.
+QString motivoRechazo(const QString &carpetaPrograma, const Alta &alta,
+                      const Empresas::Empresa &abierta);
+
+// Creates the company `alta` from the old folder and adds it to the registry, both or neither:
+// its record is written in a registry transaction committed only once the company database is
+// whole in its folder. The record says the files are there, takes as its period the first and
+// last date brought in (today onwards when none), in euros.
+Empresas::Creacion importarEmpresa(const QString &carpetaPrograma, const Exploracion &exploracion,
+                                   const QString &carpeta, const Alta &alta, Resultado *resultado,
+                                   const std::function<void(const QString &)> &progreso = {});
+
+// The summary the user reads: each table found with its rows in the file, brought in and left
+// out, the fields without a place, the tables that cannot be read or are missing, the totals.
+QString resumen(const Exploracion &exploracion, const Resultado &resultado);
+// The report the user may save: the summary and every row left out with its reason.
 QString informe(const Exploracion &exploracion, const Resultado &resultado);
 
 // The command-line form: `--importar <carpeta antigua> <carpeta nueva>` creates the company in

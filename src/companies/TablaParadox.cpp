@@ -53,6 +53,8 @@ struct Liberar {
 TablaParadox::TablaParadox(const QString &ruta) : m_ruta(ruta) {}
 
 TablaParadox::~TablaParadox() {
+    if (m_conversor)
+        iconv_close(static_cast<iconv_t>(m_conversor));
     if (m_doc) {
         PX_close(m_doc);
         PX_delete(m_doc);
@@ -113,16 +115,17 @@ bool TablaParadox::abrir() {
                       .arg(QDir::toNativeSeparators(m_ruta));
         return false;
     }
-    m_campos.clear();
-    for (int i = 0; i < cabecera->px_numfields; ++i) {
-        const pxfield_t &f = cabecera->px_fields[i];
-        m_campos << CampoParadox{QString::fromLatin1(f.px_fname), int(f.px_ftype), f.px_flen,
-                                 f.px_fdc};
-    }
-    m_registro.resize(std::max(1, cabecera->px_recordsize));
     m_codificacion = cabecera->px_doscodepage > 0
                          ? "CP" + QByteArray::number(cabecera->px_doscodepage)
                          : QByteArray("CP1252");
+    // Field names are in the table's code page too ("AEspaña", "Compañia").
+    m_campos.clear();
+    for (int i = 0; i < cabecera->px_numfields; ++i) {
+        const pxfield_t &f = cabecera->px_fields[i];
+        m_campos << CampoParadox{texto(QByteArray(f.px_fname)), int(f.px_ftype), f.px_flen,
+                                 f.px_fdc};
+    }
+    m_registro.resize(std::max(1, cabecera->px_recordsize));
 
     // The memo file has the table's name with ".MB", in whatever letter case it was copied.
     const QFileInfo info(m_ruta);
@@ -149,19 +152,26 @@ int TablaParadox::codigoPagina() const {
     return m_doc ? m_doc->px_head->px_doscodepage : 0;
 }
 
-QString TablaParadox::texto(const QByteArray &bytes) const {
+QString TablaParadox::texto(const QByteArray &bytes) {
     if (bytes.isEmpty())
         return QString();
-    iconv_t cd = iconv_open("UTF-8", m_codificacion.constData());
-    if (cd == iconv_t(-1))
+    // Plain ASCII reads the same in every code page, and most values are.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; }))
         return QString::fromLatin1(bytes);
+    // One converter per table: opening one per value costs more than the conversion.
+    if (!m_conversor) {
+        iconv_t cd = iconv_open("UTF-8", m_codificacion.constData());
+        if (cd == iconv_t(-1))
+            return QString::fromLatin1(bytes);
+        m_conversor = cd;
+    }
+    iconv_t cd = static_cast<iconv_t>(m_conversor);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     QByteArray entrada = bytes;
     QByteArray salida(bytes.size() * 4 + 4, '\0');
     char *in = entrada.data(), *out = salida.data();
     size_t quedan = size_t(entrada.size()), libres = size_t(salida.size());
-    const size_t r = iconv(cd, &in, &quedan, &out, &libres);
-    iconv_close(cd);
-    if (r == size_t(-1))
+    if (iconv(cd, &in, &quedan, &out, &libres) == size_t(-1))
         return QString::fromLatin1(bytes);
     return QString::fromUtf8(salida.constData(), qsizetype(salida.size() - qsizetype(libres)));
 }

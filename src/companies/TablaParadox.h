@@ -45,7 +45,7 @@ public:
 
 private:
     QVariant memo(const char *dato, int longitud, bool texto);
-    QString texto(const QByteArray &bytes) const;
+    QString texto(const QByteArray &bytes);
 
     QString m_ruta;
     QString m_error;
@@ -54,4 +54,5 @@ private:
     QByteArray m_registro;
     QFile m_blobs; // the ".MB" file, when there is one
     QByteArray m_codificacion;
+    void *m_conversor = nullptr; // iconv from the code page, opened at the first use
 };

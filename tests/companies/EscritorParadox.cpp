@@ -1,15 +1,22 @@
 #include "EscritorParadox.h"
 
+#include "store/Schema.h"
+#include "store/Statement.h"
+#include "store/StoreError.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <sqlite3.h>
 
 extern "C" {
 #include <paradox.h>
@@ -20,35 +27,66 @@ constexpr long kDiaCero = 1721425;
 constexpr qint64 kMsDia = 86400000;
 
 // Text as the former program wrote it: in the table's code page.
-QByteArray enCodigo(const QString &texto, int codigoPagina) {
-    const QByteArray utf8 = texto.toUtf8();
-    iconv_t cd =
-        iconv_open(QByteArray("CP" + QByteArray::number(codigoPagina)).constData(), "UTF-8");
-    if (cd == iconv_t(-1))
-        return utf8;
-    QByteArray entrada = utf8, salida(utf8.size() + 4, '\0');
-    char *in = entrada.data(), *out = salida.data();
-    size_t quedan = size_t(entrada.size()), libres = size_t(salida.size());
-    const size_t r = iconv(cd, &in, &quedan, &out, &libres);
-    iconv_close(cd);
-    return r == size_t(-1) ? utf8 : salida.left(salida.size() - qsizetype(libres));
-}
+class Conversor {
+public:
+    explicit Conversor(int codigoPagina)
+        : m_cd(iconv_open(QByteArray("CP" + QByteArray::number(codigoPagina)).constData(),
+                          "UTF-8")) {}
+    ~Conversor() {
+        if (m_cd != iconv_t(-1))
+            iconv_close(m_cd);
+    }
+    QByteArray operator()(const QString &texto) {
+        QByteArray entrada = texto.toUtf8();
+        if (m_cd == iconv_t(-1))
+            return entrada;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        QByteArray salida(entrada.size() + 4, '\0');
+        char *in = entrada.data(), *out = salida.data();
+        size_t quedan = size_t(entrada.size()), libres = size_t(salida.size());
+        const size_t r = iconv(m_cd, &in, &quedan, &out, &libres);
+        return r == size_t(-1) ? texto.toUtf8() : salida.left(salida.size() - qsizetype(libres));
+    }
+
+private:
+    iconv_t m_cd;
+};
 } // namespace
 
 bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos,
                           const QList<QVariantList> &filas, int codigoPagina, QString *error) {
+    qsizetype n = 0;
+    return escribirTablaParadox(
+        ruta, campos,
+        [&](QVariantList &fila) {
+            if (n == filas.size())
+                return false;
+            fila = filas[n++];
+            return true;
+        },
+        codigoPagina, error);
+}
+
+bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos,
+                          const std::function<bool(QVariantList &fila)> &siguiente,
+                          int codigoPagina, QString *error) {
     const auto fallo = [error](const QString &texto) {
         if (error)
             *error = texto;
         return false;
     };
-    PX_boot();
+    static const bool arrancado = [] {
+        PX_boot();
+        return true;
+    }();
+    Q_UNUSED(arrancado);
+    Conversor enCodigo(codigoPagina);
     pxdoc_t *doc = PX_new();
     // The library keeps the field list and frees it with the document.
     auto *f = static_cast<pxfield_t *>(std::malloc(sizeof(pxfield_t) * size_t(campos.size())));
     bool memos = false;
     for (qsizetype i = 0; i < campos.size(); ++i) {
-        f[i].px_fname = strdup(campos[i].nombre.constData());
+        f[i].px_fname = strdup(enCodigo(QString::fromUtf8(campos[i].nombre)).constData());
         f[i].px_ftype = char(campos[i].tipo);
         f[i].px_flen = campos[i].longitud;
         f[i].px_fdc = campos[i].decimales;
@@ -71,7 +109,8 @@ bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos
         }
     }
     bool ok = true;
-    for (const QVariantList &fila : filas) {
+    QVariantList fila;
+    while (ok && siguiente(fila)) {
         QList<QByteArray> textos; // kept alive until the record is written
         QList<pxval_t *> valores;
         for (qsizetype i = 0; i < campos.size(); ++i) {
@@ -115,9 +154,8 @@ bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos
                 v->value.str.len = int(textos.last().size());
                 break;
             default:
-                textos << (dato.typeId() == QMetaType::QByteArray
-                               ? dato.toByteArray()
-                               : enCodigo(dato.toString(), codigoPagina));
+                textos << (dato.typeId() == QMetaType::QByteArray ? dato.toByteArray()
+                                                                  : enCodigo(dato.toString()));
                 v->value.str.val = textos.last().data();
                 v->value.str.len = int(textos.last().size());
             }
@@ -130,4 +168,96 @@ bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos
     PX_close(doc);
     PX_delete(doc);
     return ok ? true : fallo(QStringLiteral("no se escriben los registros de %1").arg(ruta));
+}
+
+QList<CampoEscrito> camposAntiguos(const QString &tabla) {
+    QList<CampoEscrito> campos;
+    const TableDef *def = Schema::find(tabla);
+    if (!def)
+        return campos;
+    for (const FieldDef &f : def->fields) {
+        CampoEscrito c{f.name.toUtf8(), 0, 0, 0};
+        switch (f.type) {
+        case FieldType::Text:
+            c.tipo = pxfAlpha;
+            c.longitud = f.size > 0 ? std::min(f.size, 255) : 255;
+            break;
+        case FieldType::Memo: // the inline part, then where the rest is in the ".MB" file
+            c.tipo = pxfMemoBLOb;
+            c.longitud = std::clamp(f.size, 1, 240) + 10;
+            break;
+        case FieldType::Date:
+            c = {c.nombre, pxfDate, 4, 0};
+            break;
+        case FieldType::Number:
+            c = {c.nombre, pxfNumber, 8, 0};
+            break;
+        case FieldType::Money:
+            c = {c.nombre, pxfCurrency, 8, 0};
+            break;
+        case FieldType::Short:
+            c = {c.nombre, pxfShort, 2, 0};
+            break;
+        case FieldType::Long:
+            c = {c.nombre, pxfLong, 4, 0};
+            break;
+        case FieldType::Logical:
+            c = {c.nombre, pxfLogical, 1, 0};
+            break;
+        case FieldType::AutoInc:
+            c = {c.nombre, pxfAutoInc, 4, 0};
+            break;
+        }
+        campos << c;
+    }
+    return campos;
+}
+
+bool escribirEmpresaAntigua(const QString &baseDatos, const QString &carpeta, int codigoPagina,
+                            QString *error, const QStringList &tablas) {
+    const auto fallo = [error](const QString &texto) {
+        if (error)
+            *error = texto;
+        return false;
+    };
+    if (!QFileInfo(baseDatos).isFile())
+        return fallo(QStringLiteral("no existe %1").arg(baseDatos));
+    if (!QDir().mkpath(carpeta))
+        return fallo(QStringLiteral("no se crea la carpeta %1").arg(carpeta));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(baseDatos).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return fallo(QStringLiteral("no se abre %1").arg(baseDatos));
+    }
+    bool ok = true;
+    try {
+        for (const TableDef &def : Schema::companyTables()) {
+            if (!tablas.isEmpty() && !tablas.contains(def.fileName, Qt::CaseInsensitive))
+                continue;
+            QStringList columnas;
+            for (const FieldDef &f : def.fields)
+                columnas << Schema::quoteIdent(f.name);
+            Statement filas(
+                db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                        .arg(columnas.join(QStringLiteral(", ")), Schema::quoteIdent(def.sqlName)));
+            ok = escribirTablaParadox(
+                QDir(carpeta).filePath(def.fileName), camposAntiguos(def.fileName),
+                [&](QVariantList &fila) {
+                    if (!filas.step())
+                        return false;
+                    fila.clear();
+                    for (int i = 0; i < def.fields.size(); ++i)
+                        fila << filas.columnAs(i, def.fields[i].type);
+                    return true;
+                },
+                codigoPagina, error);
+            if (!ok)
+                break;
+        }
+    } catch (const StoreError &e) {
+        ok = fallo(e.message());
+    }
+    sqlite3_close_v2(db);
+    return ok;
 }

@@ -1,8 +1,10 @@
 #include "EscritorParadox.h"
+#include "Generador.h"
 #include "ProgramaTemporal.h"
 #include "companies/Carpetas.h"
 #include "companies/ImportacionParadox.h"
 #include "companies/TablaParadox.h"
+#include "invoicing/RegistroFacturacion.h"
 #include "store/Connection.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -212,38 +214,188 @@ private Q_SLOTS:
         QCOMPARE(memo.column(0).toString(), kAcentos);
     }
 
-    // The new company is made whole through the staged creation, or not at all.
-    void crearEmpresaImportada() {
+    // The new company is made whole through the staged creation and added to the registry, or
+    // neither: a failure part-way and a code taken meanwhile leave no folder and no record.
+    void importarEmpresa() {
         QTemporaryDir antigua;
         escribirCarpetaAntigua(antigua);
         if (QTest::currentTestFailed())
             return;
         ProgramaTemporal programa;
         const QString destino = QDir(programa.carpeta()).filePath(QStringLiteral("Emp9"));
+        const auto exploracion = ImportacionParadox::explorar(antigua.path());
+        const ImportacionParadox::Alta alta{9, QStringLiteral("ANTIGUA"), destino};
+        const auto registrada = [&](int codigo) {
+            for (const Carpetas::Registrada &r : Carpetas::registradas(programa.carpeta()))
+                if (r.codigo == codigo)
+                    return true;
+            return false;
+        };
         ImportacionParadox::Resultado r;
         const auto falla = [](const QString &texto) {
             if (texto.contains(QStringLiteral("detalle.DB")))
                 throw StoreError(StoreError::Database, QStringLiteral("disco lleno"));
         };
-        const Empresas::Creacion fallida =
-            ImportacionParadox::crear(programa.carpeta(), antigua.path(), destino, &r, falla);
+        const Empresas::Creacion fallida = ImportacionParadox::importarEmpresa(
+            programa.carpeta(), exploracion, antigua.path(), alta, &r, falla);
         QCOMPARE(fallida.resultado, Empresas::Resultado::Fallida);
         QVERIFY2(fallida.error.contains(QStringLiteral("disco lleno")), qPrintable(fallida.error));
         QVERIFY(!QFileInfo::exists(destino));
+        QVERIFY(!registrada(9));
 
+        {
+            auto registro = Carpetas::registro(programa.carpeta());
+            ProgramaTemporal::insertar(*registro, QStringLiteral("empresas.db"),
+                                       {{"Id", 9}, {"NombreEmpresa", "OTRA"}});
+        }
+        const Empresas::Creacion repetida = ImportacionParadox::importarEmpresa(
+            programa.carpeta(), exploracion, antigua.path(), alta, &r);
+        QCOMPARE(repetida.resultado, Empresas::Resultado::Fallida);
+        QCOMPARE(repetida.error, QStringLiteral("El código de la empresa ya existe."));
+        QVERIFY(!QFileInfo::exists(destino));
+
+        const ImportacionParadox::Alta otra{10, QStringLiteral("ANTIGUA"), destino};
         QStringList avisos;
-        const Empresas::Creacion hecha =
-            ImportacionParadox::crear(programa.carpeta(), antigua.path(), destino, &r,
-                                      [&](const QString &texto) { avisos << texto; });
+        const Empresas::Creacion hecha = ImportacionParadox::importarEmpresa(
+            programa.carpeta(), exploracion, antigua.path(), otra, &r,
+            [&](const QString &texto) { avisos << texto; });
         QCOMPARE(hecha.resultado, Empresas::Resultado::Creada);
         QVERIFY(avisos.contains(QStringLiteral("Importando tabla portes.DB")));
         QCOMPARE(r.importados, 3);
+        auto registro = Carpetas::registro(programa.carpeta());
+        Statement fila(registro->handle(),
+                       QStringLiteral("SELECT NombreEmpresa, Ruta, Ficheros, FechaAlta, FechaBaja "
+                                      "FROM empresas WHERE Id = 10"));
+        QVERIFY(fila.step());
+        QCOMPARE(fila.column(0).toString(), QStringLiteral("ANTIGUA"));
+        QCOMPARE(fila.column(1).toString(), destino);
+        QCOMPARE(fila.column(2).toInt(), 1);
+        // The period of what came in: the hauls are all of 1 March 2005.
+        QCOMPARE(fila.columnAs(3, FieldType::Date).toDate(), QDate(2005, 3, 1));
+        QCOMPARE(fila.columnAs(4, FieldType::Date).toDate(), QDate(2005, 3, 1));
+        const QString base = QDir(destino).filePath(QStringLiteral("datos.db"));
         Connection db(QStringLiteral("CREADA"));
         db.setPath(destino);
         db.open();
         Statement q(db.handle(), QStringLiteral("SELECT COUNT(*) FROM portes"));
         QVERIFY(q.step());
         QCOMPARE(q.column(0).toLongLong(), 2);
+        // The invoice register is not the import's: the new company starts without one.
+        QCOMPARE(RegistroFacturacion::registrosEnFichero(base), 0);
+        QVERIFY(!RegistroFacturacion::ajustesEnFichero(base).activo);
+    }
+
+    // What the import dialog refuses before anything is written.
+    void motivoRechazo_data() {
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("carpeta"); // inside the program folder
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("válida") << 3 << "NUEVA"
+                                << "Emp3" << QString();
+        QTest::newRow("código cero") << 0 << "NUEVA"
+                                     << "Emp0"
+                                     << "mayor que cero";
+        QTest::newRow("sin nombre") << 3 << "  "
+                                    << "Emp3"
+                                    << "Falta el nombre";
+        QTest::newRow("nombre largo") << 3 << QString(51, 'N') << "Emp3"
+                                      << "más de 50";
+        QTest::newRow("código de otra") << 2 << "NUEVA"
+                                        << "Emp3"
+                                        << "ya existe";
+        QTest::newRow("carpeta de otra") << 3 << "NUEVA"
+                                         << "Emp2"
+                                         << "empresa 2 - DOS";
+        QTest::newRow("carpeta del programa") << 3 << "NUEVA"
+                                              << "."
+                                              << "carpeta del programa";
+    }
+    void motivoRechazo() {
+        QFETCH(int, codigo);
+        QFETCH(QString, nombre);
+        QFETCH(QString, carpeta);
+        QFETCH(QString, motivo);
+        ProgramaTemporal programa;
+        const QString dos = programa.crearEmpresa(2, QStringLiteral("DOS"), false);
+        {
+            auto registro = Carpetas::registro(programa.carpeta());
+            ProgramaTemporal::insertar(*registro, QStringLiteral("empresas.db"),
+                                       {{"Id", 2}, {"NombreEmpresa", "DOS"}, {"Ruta", dos}});
+        }
+        const QString texto = ImportacionParadox::motivoRechazo(
+            programa.carpeta(),
+            {codigo, nombre, QDir::cleanPath(QDir(programa.carpeta()).filePath(carpeta))}, {});
+        if (motivo.isEmpty())
+            QVERIFY2(texto.isEmpty(), qPrintable(texto));
+        else
+            QVERIFY2(texto.contains(motivo), qPrintable(texto));
+    }
+
+    // A company of the demo's kind written as the former program's folder in code page 850 and
+    // imported back: every row of every table comes back as it was, the trips' cost lines and
+    // the invoice lines still pointing at their hauls and reports by auto-increment.
+    void idaYVuelta() {
+        ProgramaTemporal programa;
+        QTemporaryDir trabajo;
+        const QString origen = trabajo.filePath(QStringLiteral("Origen"));
+        Generador::generarEmpresa(origen, Generador::Tamano::demo(), 11);
+        const QString antigua = trabajo.filePath(QStringLiteral("EMPRESA ANTIGUA"));
+        QString error;
+        QVERIFY2(escribirEmpresaAntigua(QDir(origen).filePath(QStringLiteral("datos.db")), antigua,
+                                        850, &error),
+                 qPrintable(error));
+        const auto exploracion = ImportacionParadox::explorar(antigua);
+        QCOMPARE(exploracion.ausentes, QStringList());
+        for (const auto &t : exploracion.tablas)
+            QVERIFY2(t.error.isEmpty() && t.camposSinSitio.isEmpty(),
+                     qPrintable(t.tabla + t.error + t.camposSinSitio.join(',')));
+        const QString destino = QDir(programa.carpeta()).filePath(QStringLiteral("Emp4"));
+        ImportacionParadox::Resultado r;
+        const Empresas::Creacion c = ImportacionParadox::importarEmpresa(
+            programa.carpeta(), exploracion, antigua, {4, QStringLiteral("ANTIGUA"), destino}, &r);
+        QVERIFY2(c.resultado == Empresas::Resultado::Creada, qPrintable(c.error));
+        QVERIFY2(r.rechazos.isEmpty(), qPrintable(r.rechazos.value(0).motivo));
+
+        Connection antes(QStringLiteral("ORIGEN"));
+        antes.setPath(origen);
+        antes.open();
+        Connection despues(QStringLiteral("IMPORTADA"));
+        despues.setPath(destino);
+        despues.open();
+        // Paradox keeps no difference between an empty text and no text.
+        const auto valor = [](const Statement &st, int i, FieldType tipo) {
+            const QVariant v = st.columnAs(i, tipo);
+            return v.typeId() == QMetaType::QString && v.toString().isEmpty() ? QVariant() : v;
+        };
+        int filas = 0;
+        for (const TableDef &def : Schema::companyTables()) {
+            QStringList columnas;
+            for (const FieldDef &f : def.fields)
+                columnas << Schema::quoteIdent(f.name);
+            const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                    .arg(columnas.join(','), Schema::quoteIdent(def.sqlName));
+            Statement a(antes.handle(), sql);
+            Statement b(despues.handle(), sql);
+            for (int n = 1;; ++n) {
+                const bool hayA = a.step();
+                QCOMPARE(b.step(), hayA);
+                if (!hayA)
+                    break;
+                ++filas;
+                for (int i = 0; i < def.fields.size(); ++i) {
+                    const QVariant va = valor(a, i, def.fields[i].type);
+                    const QVariant vb = valor(b, i, def.fields[i].type);
+                    QVERIFY2(va == vb, qPrintable(QStringLiteral("%1 fila %2 %3: «%4» / «%5»")
+                                                      .arg(def.fileName)
+                                                      .arg(n)
+                                                      .arg(def.fields[i].name, va.toString(),
+                                                           vb.toString())));
+                }
+            }
+        }
+        QCOMPARE(filas, r.importados);
+        QVERIFY(filas > 5000);
     }
 
     // The command-line form creates and registers the company and prints the summary.
