@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -74,6 +77,16 @@ namespace {
 QHash<QString, std::weak_ptr<QLockFile>> &heldFolders() {
     static QHash<QString, std::weak_ptr<QLockFile>> held;
     return held;
+}
+
+// The connections by their engine handle, for statements that know only the handle.
+struct Handles {
+    QMutex mutex;
+    QHash<sqlite3 *, Connection *> byHandle;
+};
+Handles &handles() {
+    static Handles h;
+    return h;
 }
 
 std::function<bool(const QString &)> &folderRecovery() {
@@ -188,6 +201,10 @@ void Connection::open() {
                                                     QStringLiteral(": ") + e.detail());
         }
     }
+    {
+        QMutexLocker lock(&handles().mutex);
+        handles().byHandle.insert(m_db, this);
+    }
     registerFunctions(m_db);
     sqlite3_update_hook(m_db, &Connection::rowChanged, this);
     sqlite3_set_authorizer(m_db, &Connection::authorize, this);
@@ -223,6 +240,11 @@ void Connection::close() {
     m_cache.clear();
     m_tableNamesRead = false;
     m_txDepth = 0;
+    m_held.clear();
+    {
+        QMutexLocker lock(&handles().mutex);
+        handles().byHandle.remove(m_db);
+    }
     // Statements still held by cursors end with their cursors; the handle waits for them.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -265,6 +287,47 @@ Statement &Connection::cached(const QString &sql) {
     Statement &st = *it.value();
     st.reset();
     return st;
+}
+
+void Connection::holdRead(HeldRead *cursor) {
+    m_held.push_back(cursor);
+    if (m_letGoPosted)
+        return;
+    m_letGoPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_letGoPosted = false;
+            letGoOfReads();
+        },
+        Qt::QueuedConnection);
+}
+
+void Connection::releaseRead(HeldRead *cursor) {
+    const auto it = std::find(m_held.begin(), m_held.end(), cursor);
+    if (it == m_held.end())
+        return;
+    *it = m_held.back();
+    m_held.pop_back();
+}
+
+void Connection::letGoOfReads() {
+    if (m_held.empty() || !m_db || !sqlite3_get_autocommit(m_db))
+        return;
+    const std::vector<HeldRead *> held = std::move(m_held);
+    m_held.clear();
+    for (HeldRead *cursor : held)
+        cursor->letGo();
+}
+
+void Connection::beforeWriting(sqlite3 *db) {
+    Connection *c = nullptr;
+    {
+        QMutexLocker lock(&handles().mutex);
+        c = handles().byHandle.value(db);
+    }
+    if (c)
+        c->letGoOfReads();
 }
 
 void Connection::touch(const QString &sqlName) {

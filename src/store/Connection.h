@@ -9,9 +9,25 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLockFile;
 struct sqlite3;
+
+// A cursor that keeps a statement stepped part-way between calls, so that moving on reads one
+// more record instead of asking again. While such a statement is open the engine keeps the
+// connection's read of the database: writes of other connections stay unseen, a write of this
+// connection can fail as locked, and the journal cannot fold back into the database. The
+// cursor registers with its connection, which tells it when to let go.
+class HeldRead {
+public:
+    // Finishes the statement, keeping what reading on needs; called by the connection only,
+    // after it has forgotten the cursor.
+    virtual void letGo() = 0;
+
+protected:
+    ~HeldRead() = default;
+};
 
 // A named store connection. A company connection points at a company folder and opens the
 // database "datos.db" inside it; other connections (the registry, "TT.DB") open one file.
@@ -81,6 +97,18 @@ public:
 
     int transactionDepth() const { return m_txDepth; }
 
+    // Cursors that hold a statement part-way, from when they start holding it until they
+    // finish it themselves. Outside a transaction of its own the connection makes them let go
+    // before anything writes through it or a transaction begins, when its transaction ends,
+    // when a cursor reads again and when control returns to the event loop; reading on then
+    // starts a new read that sees what was stored meanwhile. Inside a transaction nothing is
+    // let go: the transaction's own read holds anyway.
+    void holdRead(HeldRead *cursor);
+    void releaseRead(HeldRead *cursor);
+    void letGoOfReads();
+    // What a statement on `db` calls before it writes or begins a transaction.
+    static void beforeWriting(sqlite3 *db);
+
     // Creates a database file with the given tables and indexes (the template, the work tables).
     static void createDatabase(const QString &file, const QList<const TableDef *> &tables);
     static QList<const TableDef *> companySchema();
@@ -126,6 +154,8 @@ private:
     QString m_lastChangedKey;
     QByteArray m_droppedTable;
     int m_txDepth = 0;
+    std::vector<HeldRead *> m_held;
+    bool m_letGoPosted = false;
     mutable QSet<QString> m_tableNames;
     mutable bool m_tableNamesRead = false;
 };

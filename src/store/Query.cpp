@@ -11,7 +11,9 @@ Query::Query(Connection *connection, QObject *parent) : DataSet(connection, pare
         connect(connection, &Connection::aboutToClose, this, &Query::close);
 }
 
-Query::~Query() = default;
+Query::~Query() {
+    dropStatement();
+}
 
 void Query::setConnection(Connection *connection) {
     close();
@@ -212,18 +214,55 @@ void Query::start() {
     const SqlCondition f = filterCondition();
     auto st = std::make_unique<Statement>(m_conn->handle(), effectiveSql());
     bindParams(*st, f);
+    dropStatement();
     m_stmt = std::move(st);
+    m_conn->holdRead(this);
     m_rows.clear();
+    m_unread.reset();
     m_done = false;
     m_idx = -1;
 }
 
+void Query::dropStatement() {
+    if (!m_stmt)
+        return;
+    m_stmt.reset();
+    if (m_conn)
+        m_conn->releaseRead(this);
+}
+
+// The rows are those of the moment the query was opened: letting go of its read, it reads
+// the rest of them first.
+void Query::letGo() {
+    try {
+        while (fetchRow()) {
+        }
+    } catch (const StoreError &e) {
+        m_unread = e;
+        m_done = true;
+    }
+    m_stmt.reset();
+}
+
 bool Query::fetchRow() {
+    if (m_unread) {
+        const StoreError e = *m_unread;
+        m_unread.reset();
+        throw e;
+    }
     if (m_done)
         return false;
-    if (!m_stmt->step()) {
+    bool hay = false;
+    try {
+        hay = m_stmt->step();
+    } catch (const StoreError &) {
+        dropStatement();
         m_done = true;
-        m_stmt.reset();
+        throw;
+    }
+    if (!hay) {
+        m_done = true;
+        dropStatement();
         return false;
     }
     QVector<QVariant> row(m_stmt->columnCount());
@@ -241,7 +280,8 @@ void Query::fetchAll() {
 void Query::close() {
     if (!isActive())
         return;
-    m_stmt.reset();
+    dropStatement();
+    m_unread.reset();
     m_rows.clear();
     m_done = true;
     m_idx = -1;
@@ -301,6 +341,8 @@ void Query::prior() {
 void Query::refresh() {
     if (!isActive())
         return;
+    // Reads held by any cursor of the connection would keep it from seeing what others stored.
+    m_conn->letGoOfReads();
     start();
     first();
     Q_EMIT afterRefresh();

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "store/Connection.h"
 #include "store/DataSet.h"
 #include "store/FilterParser.h"
 #include "store/Statement.h"
 
+#include "store/StoreError.h"
+
 #include <QMap>
 #include <memory>
+#include <optional>
 
 // A read-only query in the SQL the windows write: table names as in the folder, named
 // parameters (":FDesde"), and text literals in double quotes. Rows are read as the cursor
 // moves, so opening a large query costs only its first rows.
-class Query : public DataSet {
+class Query : public DataSet, public HeldRead {
     Q_OBJECT
 public:
     explicit Query(Connection *connection, QObject *parent = nullptr);
@@ -63,6 +67,8 @@ private:
     bool fetchRow();
     void fetchAll();
     void start();
+    void dropStatement();
+    void letGo() override;
     void prepare();
 
     QString m_sql;
@@ -72,5 +78,6 @@ private:
     QList<QVector<QVariant>> m_rows;
     bool m_done = true;
     int m_idx = -1;
-    QString m_prepared; // the SQL text translated and described last
+    QString m_prepared;                 // the SQL text translated and described last
+    std::optional<StoreError> m_unread; // why the rest of the rows could not be read
 };

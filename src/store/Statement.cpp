@@ -1,5 +1,6 @@
 #include "store/Statement.h"
 
+#include "store/Connection.h"
 #include "store/Dates.h"
 #include "store/StoreError.h"
 
@@ -77,6 +78,18 @@ Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql) {
         m_stmt = nullptr;
         throwSqliteError(db, rc, sql);
     }
+    // The engine counts BEGIN and SAVEPOINT as reading only, yet a transaction begun while a
+    // read is held would start from that read.
+    qsizetype from = 0;
+    while (from < sql.size() && sql[from].isSpace())
+        ++from;
+    qsizetype to = from;
+    while (to < sql.size() && sql[to].isLetter())
+        ++to;
+    const QStringView first = QStringView(sql).mid(from, to - from);
+    m_writes = (m_stmt && !sqlite3_stmt_readonly(m_stmt)) ||
+               first.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0 ||
+               first.compare(QLatin1String("SAVEPOINT"), Qt::CaseInsensitive) == 0;
 }
 
 Statement::~Statement() {
@@ -85,7 +98,8 @@ Statement::~Statement() {
 }
 
 Statement::Statement(Statement &&other) noexcept
-    : m_db(other.m_db), m_stmt(other.m_stmt), m_sql(std::move(other.m_sql)) {
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_sql(std::move(other.m_sql)),
+      m_writes(other.m_writes) {
     other.m_stmt = nullptr;
 }
 
@@ -96,6 +110,7 @@ Statement &Statement::operator=(Statement &&other) noexcept {
         m_db = other.m_db;
         m_stmt = other.m_stmt;
         m_sql = std::move(other.m_sql);
+        m_writes = other.m_writes;
         other.m_stmt = nullptr;
     }
     return *this;
@@ -195,6 +210,10 @@ QString Statement::parameterName(int position) const {
 }
 
 bool Statement::step() {
+    // A write outside a transaction first ends the reads that cursors of the connection hold
+    // between calls: one taken before another connection wrote would make it fail as locked.
+    if (m_writes && sqlite3_get_autocommit(m_db))
+        Connection::beforeWriting(m_db);
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -250,6 +269,10 @@ qint64 Statement::columnInt64(int i) const {
 }
 bool Statement::columnIsNull(int i) const {
     return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
+}
+QByteArrayView Statement::columnUtf8(int i) const {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
 }
 
 QVariant Statement::columnAs(int i, FieldType type) const {

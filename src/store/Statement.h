@@ -2,6 +2,7 @@
 
 #include "store/Schema.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -40,6 +41,9 @@ public:
     double columnDouble(int i) const;
     qint64 columnInt64(int i) const;
     bool columnIsNull(int i) const;
+    // The column as text in UTF-8 (numbers as SQLite writes them), empty for null; valid until
+    // the next step. Reading a column this way makes no Qt value.
+    QByteArrayView columnUtf8(int i) const;
 
     static QVariant toStorage(const QVariant &value);
     static QVariant fromStorage(const QVariant &stored, FieldType type);
@@ -48,6 +52,7 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_sql;
+    bool m_writes = false; // writes, or begins a transaction
 };
 
 // Turns a failed SQLite call into a StoreError: unique and primary-key violations become key

@@ -27,7 +27,9 @@ Table::Table(Connection *connection, const QString &tableName, QObject *parent)
         connect(connection, &Connection::aboutToClose, this, &Table::close);
 }
 
-Table::~Table() = default;
+Table::~Table() {
+    dropStream();
+}
 
 void Table::requireOpen() const {
     if (!isActive())
@@ -183,7 +185,7 @@ void Table::open() {
 void Table::close() {
     if (!isActive())
         return;
-    m_stream.reset();
+    dropStream();
     m_page.clear();
     m_idx = -1;
     m_eof = m_bof = true;
@@ -344,9 +346,10 @@ Table::Row Table::readRow(const Statement &st) const {
 }
 
 // Reading forward keeps its statement open and steps one record at a time as the cursor moves,
-// as a plain query would; anything that moves the cursor elsewhere drops it.
+// as a plain query would; anything that moves the cursor elsewhere drops it. The connection
+// may make it let go between calls: the next move reads on from the last record read.
 bool Table::openStream(const SqlCondition &extra) {
-    m_stream.reset();
+    dropStream();
     SqlCondition where = whereCondition();
     where.append(extra);
     QString sql =
@@ -364,7 +367,21 @@ bool Table::openStream(const SqlCondition &extra) {
     m_page << readRow(*st);
     m_idx = 0;
     m_stream = std::move(st);
+    m_conn->holdRead(this);
     return true;
+}
+
+void Table::dropStream() {
+    if (!m_stream)
+        return;
+    m_stream.reset();
+    if (m_conn)
+        m_conn->releaseRead(this);
+}
+
+// The page keeps the records read so far; the last of them is where reading goes on.
+void Table::letGo() {
+    m_stream.reset();
 }
 
 bool Table::advanceStream() {
@@ -374,11 +391,11 @@ bool Table::advanceStream() {
     try {
         hay = m_stream->step();
     } catch (const StoreError &) {
-        m_stream.reset();
+        dropStream();
         throw;
     }
     if (!hay) {
-        m_stream.reset();
+        dropStream();
         return false;
     }
     // The page keeps the recent records for moving back without a query.
@@ -483,7 +500,7 @@ void Table::first() {
 void Table::last() {
     requireOpen();
     checkBrowseMode();
-    m_stream.reset();
+    dropStream();
     m_page = fetch(SqlCondition(), Dir::Backward, kPage);
     m_idx = int(m_page.size()) - 1;
     m_eof = true;
@@ -537,7 +554,7 @@ void Table::prior() {
             m_bof = true;
             return;
         }
-        m_stream.reset();
+        dropStream();
         m_page = rows;
         m_idx = int(rows.size()) - 1;
     }
@@ -551,6 +568,8 @@ void Table::prior() {
 void Table::refresh() {
     requireOpen();
     checkBrowseMode();
+    // Reads held by any cursor of the connection would keep it from seeing what others stored.
+    m_conn->letGoOfReads();
     resync();
     Q_EMIT afterRefresh();
 }
@@ -906,7 +925,7 @@ bool Table::findNearest(const QVariantList &values, Qt::CaseSensitivity cs) {
         last();
         return false;
     }
-    m_stream.reset();
+    dropStream();
     m_page = rows;
     m_idx = 0;
     m_bof = m_eof = false;

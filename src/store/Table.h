@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Connection.h"
 #include "store/DataSet.h"
 #include "store/FilterParser.h"
 #include "store/Statement.h"
@@ -10,7 +11,7 @@
 // A cursor over one table: its own order, filter and current record. Records are read a page
 // at a time by their key in the current order (never the whole table), so opening and moving
 // cost the same on ten records and on a million.
-class Table : public DataSet {
+class Table : public DataSet, public HeldRead {
     Q_OBJECT
 public:
     Table(Connection *connection, const QString &tableName = QString(), QObject *parent = nullptr);
@@ -112,6 +113,8 @@ private:
     Row readRow(const Statement &st) const;
     bool openStream(const SqlCondition &extra);
     bool advanceStream();
+    void dropStream();
+    void letGo() override;
     QList<Row> fetchBefore(const Row &anchor, int limit) const;
     int countWhere(const SqlCondition &extra) const;
     QString orderBy(Dir dir) const;

@@ -29,6 +29,9 @@ void Transaction::commit() {
         m_conn.exec(QStringLiteral("RELEASE sp%1").arg(m_level));
     m_done = true;
     --m_conn.m_txDepth;
+    // Cursors that read inside the transaction would keep its read open past it.
+    if (m_level == 0)
+        m_conn.letGoOfReads();
 }
 
 void Transaction::rollback() {
@@ -40,6 +43,7 @@ void Transaction::rollback() {
         return;
     if (m_level == 0) {
         m_conn.exec(QStringLiteral("ROLLBACK"));
+        m_conn.letGoOfReads();
     } else {
         m_conn.exec(QStringLiteral("ROLLBACK TO sp%1").arg(m_level));
         m_conn.exec(QStringLiteral("RELEASE sp%1").arg(m_level));

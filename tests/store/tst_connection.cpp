@@ -1,8 +1,10 @@
 #include "ProgramaTemporal.h"
 #include "store/Connection.h"
+#include "store/Query.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,12 +84,54 @@ std::unique_ptr<QProcess> abrirEnOtroPrograma(const QString &carpeta) {
     return p;
 }
 
+// The connection is in no read or write transaction of the engine: nothing it keeps holds a
+// snapshot of the database.
+bool sinLecturaAbierta(const Connection &db) {
+    return sqlite3_txn_state(db.handle(), nullptr) == SQLITE_TXN_NONE;
+}
+
+// The haul numbers a cursor reads from where it is to its end.
+QStringList leerHastaElFinal(DataSet &d) {
+    QStringList numeros;
+    while (!d.eof()) {
+        numeros << d.value(QStringLiteral("Numero")).toString();
+        d.next();
+    }
+    return numeros;
+}
+
+// A second connection on the company's file, as a background task of this program or
+// another program of the office would have, writes while a window's table of the first is
+// in the middle of its records.
+struct DosConexiones {
+    Connection db{QStringLiteral("VIVOZED")};
+    Connection otra{QStringLiteral("OTRA")};
+    Table portes{&db, QStringLiteral("portes.DB")};
+
+    DosConexiones(ProgramaTemporal &programa, int codigo, int hauls) {
+        db.setPath(programa.crearEmpresa(codigo, QStringLiteral("LECTURAS"), false));
+        db.open();
+        {
+            Transaction tx(db);
+            for (int i = 1; i <= hauls; ++i)
+                ProgramaTemporal::insertar(db, QStringLiteral("portes.DB"), porte(i));
+            tx.commit();
+        }
+        otra.setDatabaseFile(db.databaseFile());
+        otra.open();
+        portes.open();
+        for (int i = 0; i < 9; ++i)
+            portes.next();
+    }
+};
+
 } // namespace
 
 class TstConnection : public QObject {
     Q_OBJECT
 
     ProgramaTemporal programa;
+    int siguienteEmpresa = 10;
 
 private Q_SLOTS:
     void anotherProgramWritesWhileATableReads() {
@@ -113,6 +157,133 @@ private Q_SLOTS:
         QVERIFY(portes.locate(QStringLiteral("Numero"), QStringLiteral("999999/26")));
         // And this program can still write after the other one did.
         ProgramaTemporal::insertar(db, QStringLiteral("portes.DB"), porte(999998));
+    }
+
+    void anotherConnectionsWritesAreSeen() {
+        DosConexiones c(programa, siguienteEmpresa++, 300);
+        Table porFecha(&c.db, QStringLiteral("portes.DB"));
+        porFecha.setIndexFieldNames(QStringLiteral("Fecha"));
+        porFecha.open();
+        porFecha.next();
+
+        // Reading again sees it, whichever cursor of the connection is left mid-read.
+        ProgramaTemporal::insertar(c.otra, QStringLiteral("portes.DB"), porte(301));
+        c.portes.refresh();
+        QCOMPARE(c.portes.recordCount(), 301);
+
+        // Once control is back in the event loop, reading on sees what was written meanwhile.
+        ProgramaTemporal::insertar(c.otra, QStringLiteral("portes.DB"), porte(302));
+        QCoreApplication::processEvents();
+        QVERIFY(sinLecturaAbierta(c.db));
+        const QStringList resto = leerHastaElFinal(c.portes);
+        QCOMPARE(resto.size(), 302 - 9);
+        QCOMPARE(resto.last(), porte(302).value(QStringLiteral("Numero")).toString());
+    }
+
+    // Whatever this program writes while one of its tables is mid-read, after another
+    // connection wrote, is stored: the read in the middle does not make it fail as locked.
+    void writingWhileATableIsMidRead_data() {
+        QTest::addColumn<int>("escritura");
+        QTest::addColumn<int>("total");
+        QTest::newRow("record saved in another window") << 0 << 302;
+        QTest::newRow("record deleted in another window") << 1 << 300;
+        QTest::newRow("several records in one transaction") << 2 << 303;
+        QTest::newRow("statement of a calculation") << 3 << 301;
+    }
+
+    void writingWhileATableIsMidRead() {
+        QFETCH(int, escritura);
+        QFETCH(int, total);
+        DosConexiones c(programa, siguienteEmpresa++, 300);
+        const QString antes = c.portes.value(QStringLiteral("Numero")).toString();
+        ProgramaTemporal::insertar(c.otra, QStringLiteral("portes.DB"), porte(301));
+
+        Table ventana(&c.db, QStringLiteral("portes.DB"));
+        ventana.open();
+        const QString error = fallo([&] {
+            switch (escritura) {
+            case 0:
+                ventana.append();
+                for (auto [campo, valor] : porte(302).asKeyValueRange())
+                    ventana.setValue(campo, valor);
+                ventana.post();
+                break;
+            case 1:
+                ventana.remove();
+                break;
+            case 2: {
+                Transaction tx(c.db);
+                ProgramaTemporal::insertar(c.db, QStringLiteral("portes.DB"), porte(302));
+                ProgramaTemporal::insertar(c.db, QStringLiteral("portes.DB"), porte(303));
+                // A table read inside the transaction lets go of it with the commit.
+                Table dentro(&c.db, QStringLiteral("portes.DB"));
+                dentro.open();
+                tx.commit();
+                QVERIFY(sinLecturaAbierta(c.db));
+                break;
+            }
+            case 3:
+                Statement(c.db.handle(), QStringLiteral("UPDATE portes SET Precio = 7")).exec();
+                break;
+            }
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        QCOMPARE(c.portes.recordCount(), total);
+        // The table in the middle reads on from where it was, in order and without repeating.
+        QCOMPARE(c.portes.value(QStringLiteral("Numero")).toString(), antes);
+        c.portes.next();
+        const QStringList resto = leerHastaElFinal(c.portes);
+        QVERIFY(!resto.isEmpty());
+        QVERIFY(resto.first() > antes);
+        for (int i = 1; i < resto.size(); ++i)
+            QVERIFY2(resto[i - 1] < resto[i], qPrintable(resto[i]));
+        QCOMPARE(resto.last(),
+                 porte(total > 301 ? total : 301).value(QStringLiteral("Numero")).toString());
+    }
+
+    // A table left open mid-read while the program waits for the user does not keep the
+    // journal from folding back into the database.
+    void journalFoldsBackWhileATableWaits() {
+        DosConexiones c(programa, siguienteEmpresa++, 300);
+        {
+            Transaction tx(c.otra);
+            for (int i = 301; i <= 350; ++i)
+                ProgramaTemporal::insertar(c.otra, QStringLiteral("portes.DB"), porte(i));
+            tx.commit();
+        }
+        QCoreApplication::processEvents();
+        sqlite3_busy_timeout(c.otra.handle(), 200);
+        Statement punto(c.otra.handle(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QVERIFY(punto.step());
+        QCOMPARE(punto.columnInt64(0), qint64(0)); // not busy
+        QCOMPARE(punto.columnInt64(1), qint64(0)); // the journal is empty again
+        punto = Statement();
+
+        c.portes.next();
+        const QStringList resto = leerHastaElFinal(c.portes);
+        QCOMPARE(resto.size(), 350 - 10);
+        QCOMPARE(resto.last(), porte(350).value(QStringLiteral("Numero")).toString());
+    }
+
+    // A query left after its first rows keeps the rows of its opening, read before the
+    // program waits; reopening it reads what was written since.
+    void aQueryLeftMidReadKeepsItsRows() {
+        DosConexiones c(programa, siguienteEmpresa++, 300);
+        Query q(&c.db);
+        q.setSql(QStringLiteral("select Numero from portes order by Numero"));
+        q.open();
+        q.next();
+        ProgramaTemporal::insertar(c.otra, QStringLiteral("portes.DB"), porte(301));
+        QCoreApplication::processEvents();
+        QVERIFY(sinLecturaAbierta(c.db));
+        QStringList filas = leerHastaElFinal(q);
+        QCOMPARE(filas.size(), 299);
+        QCOMPARE(filas.last(), porte(300).value(QStringLiteral("Numero")).toString());
+        q.refresh();
+        filas = leerHastaElFinal(q);
+        QCOMPARE(filas.size(), 301);
+        QCOMPARE(filas.last(), porte(301).value(QStringLiteral("Numero")).toString());
     }
 
     void aCompanyFolderIsOneProgramsAtATime() {

@@ -7,10 +7,12 @@
 #include "store/Table.h"
 #include "store/Transaction.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 QString numero(int i) {
@@ -86,16 +88,23 @@ private Q_SLOTS:
     // Walking forward and backward through any order gives every record once, in the order
     // SQL would sort them (empty values first, ties by the order of adding), with the right
     // record numbers.
+    // Returning to the event loop between moves makes the connection let go of its read, and
+    // the cursor reads on from the record it had reached.
     void walksEveryOrder_data() {
         QTest::addColumn<QString>("orden");
-        QTest::newRow("number") << "Numero";
-        QTest::newRow("date, many records a day") << "Fecha";
-        QTest::newRow("client with empty clients") << "Transportista";
-        QTest::newRow("identifier") << "ID";
+        QTest::addColumn<bool>("esperando");
+        for (bool esperando : {false, true}) {
+            const char *modo = esperando ? ", waiting between moves" : "";
+            QTest::addRow("number%s", modo) << "Numero" << esperando;
+            QTest::addRow("date, many records a day%s", modo) << "Fecha" << esperando;
+            QTest::addRow("client with empty clients%s", modo) << "Transportista" << esperando;
+            QTest::addRow("identifier%s", modo) << "ID" << esperando;
+        }
     }
 
     void walksEveryOrder() {
         QFETCH(QString, orden);
+        QFETCH(bool, esperando);
         QList<Haul> expected = hauls;
         auto key = [&](const Haul &h) -> QVariant {
             if (orden == QLatin1String("Numero"))
@@ -127,6 +136,10 @@ private Q_SLOTS:
             forward << t->value(QStringLiteral("Numero")).toString();
             if (n % 97 == 0)
                 QCOMPARE(t->recNo(), n);
+            if (esperando) {
+                QCoreApplication::processEvents();
+                QCOMPARE(sqlite3_txn_state(db.handle(), nullptr), SQLITE_TXN_NONE);
+            }
         }
         QStringList wanted;
         for (const Haul &h : expected)
