@@ -27,6 +27,7 @@
 #include "invoicing/VerificacionRegistro.h"
 #include "operations/TFormLPortes.h"
 #include "operations/TFormLViajes.h"
+#include "operations/TFormNuevoViaje.h"
 #include "operations/TFormPortes.h"
 #include "operations/TFormReportes.h"
 #include "operations/TFormViajes.h"
@@ -46,6 +47,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -127,6 +129,10 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
     });
     registrarVentana(QStringLiteral("ActViajes"), QStringLiteral("FormViajes"),
                      [] { return new TFormViajes; });
+    registrarModal(QStringLiteral("ActNuevoViaje"), [this] {
+        QPointer<TFormNuevoViaje> asistente = new TFormNuevoViaje(this);
+        asistente->exec();
+    });
     registrarVentana(QStringLiteral("ActMostrarPortes"), QStringLiteral("FormPortes"),
                      [] { return new TFormPortes; });
     registrarVentana(QStringLiteral("ActMostrarReportes"), QStringLiteral("FormReportes"),
