@@ -59,6 +59,10 @@ const QList<SubmenuPrincipal> &menuPrincipal() {
              {"actFacturasNoContabilizadas", "No contabilizadas", "",
               "Listado de facturas pendientes de contabilizar", false},
              {"ActTotalClientes", "Totales por clientes", "", "Totala velmora por cliente", true},
+             {"ActEnvioRegistros", "Registros enviados a la AEAT", "",
+              "Estado del envío de los registros de facturación a la Agencia Tributaria", true},
+             {"ActEnviarRegistros", "Enviar registros pendientes", "",
+              "Envía a la Agencia Tributaria los registros de facturación pendientes", false},
          }},
         {QStringLiteral("Clientes"),
          {

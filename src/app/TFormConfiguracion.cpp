@@ -4,6 +4,7 @@
 #include "common/Configuracion.h"
 #include "common/Mensajes.h"
 #include "common/Programa.h"
+#include "invoicing/GrupoEnvio.h"
 #include "invoicing/GrupoRegistro.h"
 #include "store/IniFile.h"
 #include "store/TDatos.h"
@@ -137,9 +138,12 @@ TFormConfiguracion::TFormConfiguracion(TFormMenuPrincipal *principal)
     m_registro = new GrupoRegistro(datos);
     if (!a.ruta.isEmpty())
         m_registro->cargar(TDatos::instancia() ? TDatos::instancia()->db : nullptr);
+    m_envio = new GrupoEnvio(datos);
+    m_envio->cargar(IniFile(Programa::ficheroIni()));
     auto *capaDatos = new QVBoxLayout(datos);
     capaDatos->addWidget(grupoFactura);
     capaDatos->addWidget(m_registro);
+    capaDatos->addWidget(m_envio);
     capaDatos->addStretch();
     pestanas->addTab(datos, QStringLiteral("   Opciones de datos   "));
 
@@ -182,6 +186,7 @@ void TFormConfiguracion::guardar() {
             ini.writeInteger(Clave::Aplicacion, clave, valor);
         }
     }
+    m_envio->guardar(ini);
     // The company's own setting: in its section, with its other details.
     if (m_principal->ajustes.ruta.isEmpty())
         return;

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 
+class GrupoEnvio;
 class GrupoRegistro;
 class QCheckBox;
 class QLineEdit;
@@ -35,4 +36,5 @@ private:
     QRadioButton *m_papelPreimpreso;
     QRadioButton *m_papelBlanco;
     GrupoRegistro *m_registro;
+    GrupoEnvio *m_envio;
 };

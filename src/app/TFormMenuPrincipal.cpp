@@ -21,6 +21,7 @@
 #include "fleet/TFormKmCamionero.h"
 #include "fleet/TFormVencimientosSeguros.h"
 #include "invoicing/TFormClientes.h"
+#include "invoicing/TFormEnvioRegistros.h"
 #include "invoicing/TFormFacturacion.h"
 #include "invoicing/TFormLFacturas.h"
 #include "invoicing/TFormLIPRC.h"
@@ -175,6 +176,21 @@ TFormMenuPrincipal::TFormMenuPrincipal(QWidget *parent) : QMainWindow(parent) {
                      [] { return new TFormLIPRC; });
     registrarVentana(QStringLiteral("ActFacturas"), QStringLiteral("FormFacturacion"),
                      [] { return new TFormFacturacion; });
+    registrarVentana(QStringLiteral("ActEnvioRegistros"), QStringLiteral("FormEnvioRegistros"),
+                     [] { return new TFormEnvioRegistros; });
+    registrarModal(QStringLiteral("ActEnviarRegistros"), [this] {
+        TDatos *datos = TDatos::instancia();
+        if (!datos || !datos->db || !datos->db->isOpen()) {
+            msAtencion(QStringLiteral("Abra una empresa antes de continuar."));
+            return;
+        }
+        enviarRegistrosPendientes(*datos->db, this, MotivoEnvio::AMano,
+                                  [this](const ResultadoEnvio &) {
+                                      if (auto *v = qobject_cast<TFormEnvioRegistros *>(
+                                              ventanaHija(QStringLiteral("FormEnvioRegistros"))))
+                                          v->actualizar();
+                                  });
+    });
     registrarVentana(QStringLiteral("ActClientes"), QStringLiteral("FormClientes"),
                      [] { return new TFormClientes; });
     registrarVentana(QStringLiteral("ActLugares"), QStringLiteral("FormLugares"),
@@ -494,6 +510,11 @@ bool TFormMenuPrincipal::AbrirEmpresa() {
                         .arg(datos->TReportes->totalRecords())
                         .arg(datos->TViajes->totalRecords()));
                 verificarRegistroAlAbrir(*datos->db, this);
+                // Records that could not go before wait for this opening; asked once it ends.
+                QTimer::singleShot(0, this, [this] {
+                    if (TDatos *d = TDatos::instancia(); d && d->db && d->db->isOpen())
+                        enviarRegistrosPendientes(*d->db, this, MotivoEnvio::AlAbrir);
+                });
             }
         } catch (const StoreError &e) {
             completa = false;

@@ -31,6 +31,7 @@ public:
 private:
     void mostrar(bool valida, int registros);
     QCheckBox *m_activo;
+    QCheckBox *m_envia;
     CajaFecha *m_inicio;
     QLabel *m_estado;
     AjustesRegistro m_leidos;

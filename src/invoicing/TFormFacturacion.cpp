@@ -12,6 +12,7 @@
 #include "invoicing/CalculoFactura.h"
 #include "invoicing/ImpresionFactura.h"
 #include "invoicing/RegistroFacturacion.h"
+#include "invoicing/TFormEnvioRegistros.h"
 #include "store/IniFile.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -810,6 +811,7 @@ bool TFormFacturacion::emitidaParaImprimir(const QString &numero) {
         return false;
     }
     seguirRegistro();
+    enviarRegistrosPendientes(*tabla()->connection(), this, MotivoEnvio::TrasRegistrar);
     return true;
 }
 
@@ -835,6 +837,7 @@ void TFormFacturacion::emitirFactura() {
         return;
     }
     seguirRegistro();
+    enviarRegistrosPendientes(*tabla()->connection(), this, MotivoEnvio::TrasRegistrar);
     msInfo(QStringLiteral("La factura nº: %1 ha sido emitida y registrada.").arg(numero.trimmed()));
 }
 
@@ -862,6 +865,7 @@ void TFormFacturacion::anularFactura() {
         return;
     }
     seguirRegistro();
+    enviarRegistrosPendientes(*tabla()->connection(), this, MotivoEnvio::TrasRegistrar);
     msInfo(QStringLiteral("La anulación de la factura nº: %1 ha sido registrada.").arg(numero));
 }
 

@@ -85,8 +85,9 @@ private Q_SLOTS:
         TFormMenuPrincipal v;
         TFormConfiguracion dialogo(&v);
         QList<QCheckBox *> cajas = dialogo.findChildren<QCheckBox *>();
-        // The company's invoice register is no option of the file.
+        // The company's invoice register and its sending are no options of the file.
         cajas.removeAll(dialogo.findChild<QCheckBox *>(QStringLiteral("CBRegistroFacturacion")));
+        cajas.removeAll(dialogo.findChild<QCheckBox *>(QStringLiteral("CBEnviaRegistros")));
         QCOMPARE(cajas.size(), 10);
         for (QCheckBox *c : cajas) {
             const bool soloFichero = c->objectName() == QLatin1String("CBCargarFormularios") ||
