@@ -448,6 +448,13 @@ void ListaBusqueda::keyPressEvent(QKeyEvent *e) {
         }
         return;
     }
+    // Names have spaces: typed within a search, a space goes on searching instead of opening
+    // the list (the box's own handling of Space), so "EMBALAJES SANZ" finds that client.
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier) {
+        QKeyEvent busqueda(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, e->text());
+        QComboBox::keyPressEvent(&busqueda);
+        return;
+    }
     QComboBox::keyPressEvent(e);
 }
 

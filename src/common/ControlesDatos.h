@@ -166,7 +166,8 @@ private:
 };
 
 // A drop-down over another table, showing several of its columns; the chosen record's
-// `campoClave` is the list's value. "+" opens it; Delete or Backspace leaves it without value.
+// `campoClave` is the list's value. "+" opens it; Delete or Backspace leaves it without value;
+// letters and spaces find the first record whose first column starts with what was typed.
 class ListaBusqueda : public QComboBox {
     Q_OBJECT
 public:

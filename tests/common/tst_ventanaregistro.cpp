@@ -322,6 +322,21 @@ private Q_SLOTS:
         QCOMPARE(v.tabla()->state(), DataSet::Browse);
     }
 
+    void lookupBoxFindsNamesWithSpaces() {
+        for (const char *n : {"EMBALAJES BIELSA", "EMBALAJES SANZ", "EMBALAJESX"})
+            ProgramaTemporal::insertar(
+                *datos->db, QStringLiteral("cliente.DB"),
+                {{"CIF", QString::fromLatin1(n).right(5)}, {"Apellidos", QString::fromLatin1(n)}});
+        datos->TClientes->open();
+        VentanaPrueba v;
+        v.show();
+        v.mostrarPagina(Pagina::Edicion);
+        v.cliente->setFocus();
+        QTest::keyClicks(v.cliente, QStringLiteral("EMBALAJES SANZ"));
+        QVERIFY(!v.cliente->view()->isVisible());
+        QCOMPARE(v.cliente->textoMostrado(), QStringLiteral("EMBALAJES SANZ"));
+    }
+
     void totals() {
         VentanaPrueba v;
         v.preparar();
