@@ -20,11 +20,35 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <atomic>
 #include <memory>
 
 namespace {
 std::atomic<bool> g_enviando = false;
+
+// The XML laid out one element a line, for reading; a text that is no XML stays as it is.
+QString sangrado(const QString &xml) {
+    QXmlStreamReader r(xml);
+    r.setNamespaceProcessing(false);
+    QString out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            w.writeStartElement(r.qualifiedName().toString());
+            w.writeAttributes(r.attributes());
+        } else if (r.isEndElement()) {
+            w.writeEndElement();
+        } else if (r.isCharacters() && !r.isWhitespace()) {
+            w.writeCharacters(r.text().toString());
+        }
+    }
+    return r.hasError() ? xml : out.trimmed();
+}
 
 Connection *baseAbierta() {
     TDatos *datos = TDatos::instancia();
@@ -260,12 +284,12 @@ void TFormEnvioRegistros::mostrarXml() {
     }
     QString texto;
     if (!e.descripcion.isEmpty())
-        texto = QStringLiteral("%1 %2: %3\n\n")
-                    .arg(textoEstado(e.estado), e.codigo ? QString::number(e.codigo) : QString(),
-                         e.descripcion);
+        texto = (e.codigo ? QStringLiteral("%1 %2: ").arg(textoEstado(e.estado)).arg(e.codigo)
+                          : textoEstado(e.estado) + QStringLiteral(": ")) +
+                e.descripcion + QStringLiteral("\n\n");
     if (!e.csv.isEmpty())
         texto += QStringLiteral("CSV: %1\n\n").arg(e.csv);
-    m_xml->setPlainText(texto + xml);
+    m_xml->setPlainText(texto + sangrado(xml));
 }
 
 void TFormEnvioRegistros::enviar() {

@@ -155,6 +155,9 @@ private slots:
         t->selectRow(2);
         QVERIFY(w.xml()->toPlainText().contains(lote.at(2).huella));
         QVERIFY(w.xml()->toPlainText().contains(QStringLiteral("<sf:RegistroAlta")));
+        // One element a line, for reading.
+        QVERIFY(w.xml()->toPlainText().contains(
+            QStringLiteral("\n  <sf:IDVersion>1.0</sf:IDVersion>\n")));
     }
 
     // Without the service the command tells the user the records wait; issuing went on.
