@@ -5,38 +5,40 @@
 
 ModeloConsulta::ModeloConsulta(DataSet *datos, const QList<ColumnaRejilla> &columnas,
                                QObject *parent)
-    : QAbstractTableModel(parent), m_datos(datos), m_columnas(columnas) {
+    : QAbstractTableModel(parent), m_datos(datos), m_columnas(columnas),
+      m_tipos(columnas.size(), FieldType::Text) {
     connect(datos, &DataSet::afterOpen, this, &ModeloConsulta::recargar);
     connect(datos, &DataSet::afterClose, this, &ModeloConsulta::recargar);
     connect(datos, &DataSet::afterRefresh, this, &ModeloConsulta::recargar);
 }
 
 void ModeloConsulta::recargar() {
-    QList<QVector<QString>> filas;
+    QList<QVector<QVariant>> filas;
+    QVector<FieldType> tipos(m_columnas.size(), FieldType::Text);
     if (m_datos && m_datos->isActive()) {
         struct Pausa {
             DataSet *d;
             ~Pausa() { d->enableControls(); }
         } pausa{m_datos};
         m_datos->disableControls();
-        QList<FieldType> tipos;
-        for (const ColumnaRejilla &c : std::as_const(m_columnas))
-            tipos << (m_datos->hasField(c.campo) ? m_datos->fieldInfo(c.campo).type
-                                                 : FieldType::Text);
+        // The values as read; their text is made when a row is shown.
+        QVector<int> presentes;
+        for (int i = 0; i < m_columnas.size(); ++i)
+            if (m_datos->hasField(m_columnas[i].campo)) {
+                tipos[i] = m_datos->fieldInfo(m_columnas[i].campo).type;
+                presentes << i;
+            }
         for (m_datos->first(); !m_datos->eof(); m_datos->next()) {
-            QVector<QString> fila;
-            fila.reserve(m_columnas.size());
-            for (int i = 0; i < m_columnas.size(); ++i)
-                fila << (m_datos->hasField(m_columnas[i].campo)
-                             ? textoCampo(m_datos->value(m_columnas[i].campo), tipos[i],
-                                          m_columnas[i].formato)
-                             : QString());
-            filas << fila;
+            QVector<QVariant> fila(m_columnas.size());
+            for (int i : std::as_const(presentes))
+                fila[i] = m_datos->value(m_columnas[i].campo);
+            filas << std::move(fila);
         }
         m_datos->first();
     }
     beginResetModel();
     m_filas = std::move(filas);
+    m_tipos = std::move(tipos);
     endResetModel();
 }
 
@@ -49,13 +51,14 @@ int ModeloConsulta::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant ModeloConsulta::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= m_filas.size())
+    if (!index.isValid() || index.row() >= m_filas.size() || index.column() >= m_columnas.size())
         return QVariant();
+    const int c = index.column();
     if (role == Qt::TextAlignmentRole)
-        return int(m_columnas[index.column()].alineacion);
+        return int(m_columnas[c].alineacion);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return QVariant();
-    return m_filas[index.row()].value(index.column());
+    return textoCampo(m_filas[index.row()][c], m_tipos[c], m_columnas[c].formato);
 }
 
 QVariant ModeloConsulta::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ColumnaRejilla.h"
+#include "store/Schema.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -10,7 +11,8 @@ class DataSet;
 
 // The rows of a query in a record grid's columns, shown as the record grids show them (dates,
 // logical values and number formats). The rows are read into memory when the query is opened
-// again: meant for selections of a listing, not for whole tables.
+// again, as values: each cell is formatted when the view asks for it, so only the rows shown
+// pay for their text. Meant for selections of a listing, not for whole tables.
 class ModeloConsulta : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -30,5 +32,6 @@ public Q_SLOTS:
 private:
     QPointer<DataSet> m_datos;
     QList<ColumnaRejilla> m_columnas;
-    QList<QVector<QString>> m_filas;
+    QVector<FieldType> m_tipos;
+    QList<QVector<QVariant>> m_filas;
 };

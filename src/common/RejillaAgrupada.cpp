@@ -28,13 +28,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QStyle>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -50,6 +53,28 @@ QString claveAncho(const QString &campo) {
 }
 QString claveOculta(const QString &campo) {
     return QStringLiteral("Oculta.") + campo;
+}
+
+// A stored date as a Julian day, 0 when empty. Dates are kept as "yyyy-mm-dd": that form is
+// read from its bytes; any other goes through the store's own reading.
+qint32 diaGuardado(const Statement &st, int i) {
+    const QByteArrayView b = st.columnUtf8(i);
+    if (b.size() == 10 && b[4] == '-' && b[7] == '-') {
+        const char *c = b.data();
+        bool digitos = true;
+        for (int k : {0, 1, 2, 3, 5, 6, 8, 9})
+            digitos = digitos && c[k] >= '0' && c[k] <= '9';
+        auto d = [c](int k) { return c[k] - '0'; };
+        if (digitos) {
+            const QDate fecha(d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3), d(5) * 10 + d(6),
+                              d(8) * 10 + d(9));
+            return fecha.isValid() ? qint32(fecha.toJulianDay()) : 0;
+        }
+    }
+    if (b.isEmpty())
+        return 0;
+    const QDate fecha = st.columnAs(i, FieldType::Date).toDate();
+    return fecha.isValid() ? qint32(fecha.toJulianDay()) : 0;
 }
 
 } // namespace
@@ -89,6 +114,9 @@ public:
     QList<ColumnaRejilla> columnas;
     QVector<Columna> datos;
     QVector<qint64> ids;
+    // Records found by identity: by halving while the identities were read in ascending order
+    // (a table read in its key order mostly is), through this hash once one came out of order.
+    bool idsCrecientes = true;
     QHash<qint64, int> porId;
     QVector<ResumenColumna> resumenes;
     QVector<QString> formatosResumen;
@@ -103,6 +131,26 @@ public:
     QVector<int> hojas;    // innermost groups, in the order of their rows
 
     int filasCargadas() const { return int(ids.size()); }
+
+    // The loaded row of a record, or -1.
+    int cargadaDeId(qint64 id) const {
+        if (idsCrecientes) {
+            const auto it = std::lower_bound(ids.cbegin(), ids.cend(), id);
+            return it != ids.cend() && *it == id ? int(it - ids.cbegin()) : -1;
+        }
+        return porId.value(id, -1);
+    }
+    void anadirId(qint64 id) {
+        if (idsCrecientes && !ids.isEmpty() && ids.constLast() >= id) {
+            idsCrecientes = false;
+            porId.reserve(ids.size() * 2);
+            for (int i = 0; i < ids.size(); ++i)
+                porId.insert(ids[i], i);
+        }
+        if (!idsCrecientes)
+            porId.insert(id, int(ids.size()));
+        ids << id;
+    }
 
     // ---- values
     QVariant valor(int fila, int c) const {
@@ -158,6 +206,7 @@ public:
     void vaciarSinAviso() {
         datos = QVector<Columna>(columnas.size());
         ids.clear();
+        idsCrecientes = true;
         porId.clear();
         orden.clear();
         posicion.clear();
@@ -191,27 +240,29 @@ public:
             }
         }
         // Texts are shared through a dictionary per column, except in a column whose texts
-        // prove all different (a number per record): there the dictionary would only cost.
+        // prove all different (a number per record): there the dictionary would only cost. The
+        // dictionary is keyed by the UTF-8 bytes as the statement gives them, so that a text
+        // becomes a QString only the first time it appears.
         constexpr int kMuestra = 2000;
-        QVector<QHash<QString, quint32>> internos(columnas.size());
+        QVector<QHash<QByteArray, quint32>> internos(columnas.size());
         QVector<bool> sinDiccionario(columnas.size(), false);
         Columna *cols = datos.data();
-        auto anadirTexto = [&](int c, const QString &t) {
+        auto anadirTexto = [&](int c, QByteArrayView utf8) {
             Columna &col = cols[c];
-            if (t.isEmpty()) {
+            if (utf8.isEmpty()) {
                 col.indice << 0;
                 return;
             }
             if (sinDiccionario[c]) {
                 col.indice << quint32(col.pool.size());
-                col.pool << t;
+                col.pool << QString::fromUtf8(utf8);
                 return;
             }
-            QHash<QString, quint32> &dic = internos[c];
-            auto it = dic.constFind(t);
+            QHash<QByteArray, quint32> &dic = internos[c];
+            auto it = dic.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
             if (it == dic.constEnd()) {
-                it = dic.insert(t, quint32(col.pool.size()));
-                col.pool << t;
+                it = dic.insert(utf8.toByteArray(), quint32(col.pool.size()));
+                col.pool << QString::fromUtf8(utf8);
             }
             col.indice << *it;
             if (col.indice.size() == kMuestra && dic.size() > kMuestra * 9 / 10) {
@@ -223,9 +274,7 @@ public:
         if (tabla) {
             // Straight from the statement into the columns: no row is kept whole.
             tabla->scan(campos, [&](const Statement &st) {
-                const qint64 id = st.columnInt64(0);
-                porId.insert(id, int(ids.size()));
-                ids << id;
+                anadirId(st.columnInt64(0));
                 for (int c = 0, i = 1; c < columnas.size(); ++c) {
                     Columna &col = cols[c];
                     if (!presente[c]) {
@@ -239,16 +288,14 @@ public:
                     }
                     switch (col.clase) {
                     case Clase::Texto:
-                        anadirTexto(c, st.column(i).toString());
+                        anadirTexto(c, st.columnUtf8(i));
                         break;
                     case Clase::Numero:
                         col.numero << (st.columnIsNull(i) ? std::nan("") : st.columnDouble(i));
                         break;
-                    case Clase::Fecha: {
-                        const QDate d = st.columnAs(i, FieldType::Date).toDate();
-                        col.dia << (d.isValid() ? qint32(d.toJulianDay()) : 0);
+                    case Clase::Fecha:
+                        col.dia << diaGuardado(st, i);
                         break;
-                    }
                     }
                     ++i;
                 }
@@ -256,14 +303,13 @@ public:
         } else {
             qint64 n = 0;
             for (ds->first(); !ds->eof(); ds->next()) {
-                porId.insert(++n, int(ids.size()));
-                ids << n;
+                anadirId(++n);
                 for (int c = 0; c < columnas.size(); ++c) {
                     const QVariant v = presente[c] ? ds->value(columnas[c].campo) : QVariant();
                     Columna &col = datos[c];
                     switch (col.clase) {
                     case Clase::Texto:
-                        anadirTexto(c, v.toString());
+                        anadirTexto(c, v.toString().toUtf8());
                         break;
                     case Clase::Numero:
                         col.numero << (v.isNull() ? std::nan("") : v.toDouble());
@@ -818,6 +864,8 @@ RejillaAgrupada::RejillaAgrupada(QWidget *parent) : QWidget(parent) {
     cabecera->setStretchLastSection(false);
     cabecera->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cabecera->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Widening a column to its values measures the rows of about two screens, not a thousand.
+    cabecera->setResizeContentsPrecision(100);
 
     m_panel = new Panel(this);
     m_panel->hide();
@@ -870,11 +918,64 @@ QTreeView *RejillaAgrupada::vista() const {
 
 void RejillaAgrupada::ensancharColumnas(QAbstractItemView *vista, QHeaderView *cabecera,
                                         int extraTitulo) {
+    QAbstractItemModel *modelo = vista->model();
+    if (!modelo)
+        return;
+    // The rows the view itself would measure: from the first one down, as many as the
+    // precision of its header asks.
+    auto *arbol = qobject_cast<QTreeView *>(vista);
+    auto *tabla = qobject_cast<QTableView *>(vista);
+    const int precision = tabla ? tabla->verticalHeader()->resizeContentsPrecision()
+                                : cabecera->resizeContentsPrecision();
+    const int limite = precision < 0 ? std::numeric_limits<int>::max() : qMax(precision, 1);
+    QVector<QModelIndex> filas;
+    if (arbol) {
+        for (QModelIndex i = modelo->index(0, 0); i.isValid() && filas.size() < limite;
+             i = arbol->indexBelow(i))
+            filas << i;
+    } else {
+        for (int f = 0; f < modelo->rowCount() && filas.size() < limite; ++f)
+            if (!tabla || !tabla->isRowHidden(f))
+                filas << modelo->index(f, 0);
+    }
+    // Measuring a text is what costs, so each column measures one text per form: its digits
+    // all read as one. Digits of unequal widths add what the widest could add.
+    const QFontMetrics medidas = vista->fontMetrics();
+    int menor = std::numeric_limits<int>::max(), mayor = 0;
+    for (char d = '0'; d <= '9'; ++d) {
+        const int a = medidas.horizontalAdvance(QLatin1Char(d));
+        menor = qMin(menor, a);
+        mayor = qMax(mayor, a);
+    }
+    const int holgura = mayor - menor;
+    const int rejillaVisible = tabla && tabla->showGrid() ? 1 : 0;
     for (int c = 0; c < cabecera->count(); ++c) {
         if (cabecera->isSectionHidden(c))
             continue;
-        const int necesario =
-            qMax(cabecera->sectionSizeHint(c) + extraTitulo, vista->sizeHintForColumn(c));
+        const bool conSangria = arbol && arbol->header()->visualIndex(c) == 0;
+        int necesario = cabecera->sectionSizeHint(c) + extraTitulo;
+        QSet<QString> formas;
+        for (const QModelIndex &fila : std::as_const(filas)) {
+            const QModelIndex i = fila.siblingAtColumn(c);
+            QString forma = i.data(Qt::DisplayRole).toString();
+            int digitos = 0;
+            for (QChar &ch : forma)
+                if (ch >= u'0' && ch <= u'9') {
+                    ch = u'0';
+                    ++digitos;
+                }
+            if (formas.contains(forma))
+                continue;
+            formas.insert(forma);
+            int ancho = vista->sizeHintForIndex(i).width() + digitos * holgura + rejillaVisible;
+            if (conSangria) {
+                int nivel = arbol->rootIsDecorated() ? 1 : 0;
+                for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+                    ++nivel;
+                ancho += nivel * arbol->indentation();
+            }
+            necesario = qMax(necesario, ancho);
+        }
         if (cabecera->sectionSize(c) < necesario)
             cabecera->resizeSection(c, necesario);
     }
@@ -1046,10 +1147,10 @@ int RejillaAgrupada::primeraVisible() const {
 }
 
 int RejillaAgrupada::filaDeId(qint64 id) const {
-    const auto it = m_modelo->porId.constFind(id);
-    if (it == m_modelo->porId.constEnd() || *it >= m_modelo->posicion.size())
+    const int cargada = m_modelo->cargadaDeId(id);
+    if (cargada < 0 || cargada >= m_modelo->posicion.size())
         return -1;
-    return m_modelo->posicion[*it];
+    return m_modelo->posicion[cargada];
 }
 
 QModelIndex RejillaAgrupada::indiceDeFila(int fila, int columna) const {

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QStyle>
 #include <QTest>
 #include <QTreeView>
 #include <QXmlStreamReader>
@@ -208,6 +209,47 @@ private Q_SLOTS:
                  QStringLiteral("Matrícula contiene \"1111\" y Cliente contiene \"ana\""));
         rejilla->quitarFiltros();
         QCOMPARE(rejilla->expresionFiltro(), QString());
+    }
+
+    // A record numbered before the others but stored after them: the table reads it first,
+    // and the grid and the table still find each other's record.
+    void sigueALaTablaEnOtroOrden() {
+        tabla->close();
+        reporte("000000/26", "LOGÍSTICA SUR", "3333CCC", QDate(2026, 2, 28), 5.0);
+        tabla->open();
+        QCOMPARE(ids(), (QStringList{"6", "1", "2", "3", "4", "5"}));
+        tabla->locate(QStringLiteral("NumREgistro"), 3);
+        QCOMPARE(rejilla->filaActual(), 3);
+        tabla->locate(QStringLiteral("NumREgistro"), 6);
+        QCOMPARE(rejilla->filaActual(), 0);
+        rejilla->setFilaActual(5);
+        QCOMPARE(tabla->value(QStringLiteral("Numero")).toString(), QStringLiteral("000005/26"));
+        QCOMPARE(rejilla->valor(0, QStringLiteral("Fecha")).toDate(), QDate(2026, 2, 28));
+    }
+
+    // Every text of the rows read fits its column once the table opens, also texts of one
+    // length and different widths, and a client seen in several rows is read as one text.
+    void columnasAnchasParaSusTextos() {
+        tabla->close();
+        reporte("000006/26", "IIIIIIIIIIIIIIIIIIII", "1111III", QDate(2026, 3, 6), 1.0);
+        reporte("000007/26", "WWWWWWWWWWWWWWWWWWWW", "8888WWW", QDate(2026, 3, 7), 88888888.0);
+        reporte("000008/26", "IIIIIIIIIIIIIIIIIIII", "1111III", QDate(2026, 3, 8), 11111111.0);
+        tabla->open();
+        QCOMPARE(rejilla->filas(), 8);
+        QCOMPARE(rejilla->texto(7, QStringLiteral("Transportista")),
+                 QStringLiteral("IIIIIIIIIIIIIIIIIIII"));
+        QTreeView *vista = rejilla->vista();
+        const int margen =
+            2 * (vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1);
+        QStringList cortados;
+        for (const ColumnaRejilla &c : rejilla->columnas())
+            for (int f = 0; f < rejilla->filas(); ++f) {
+                const QString t = rejilla->texto(f, c.campo);
+                if (vista->fontMetrics().horizontalAdvance(t) + margen >
+                    rejilla->anchoColumna(c.campo))
+                    cortados << c.campo + QStringLiteral(": ") + t;
+            }
+        QCOMPARE(cortados, QStringList());
     }
 
     void disenoGuardaLaAgrupacion() {

@@ -13,6 +13,7 @@
 #include "store/TDatos.h"
 #include "store/Table.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,6 +139,29 @@ private Q_SLOTS:
         QCOMPARE(mensajes.ultimoTexto(), QStringLiteral("Seleccione el año a filtrar."));
         QCOMPARE(v.textoFiltro(), QStringLiteral("Ano = '2006'"));
         QCOMPARE(matriculas(v), QStringList{"1111AAA 2006"});
+    }
+
+    // The list shows each value with its column's format, also after a filter reads the rows
+    // again; a sum of no values shows nothing.
+    void listaConLosFormatosDeSusColumnas() {
+        TFormGastosAnuales v;
+        v.preparar();
+        QAbstractItemModel *m = v.rejilla()->model();
+        auto fila = [m](int f) {
+            QStringList t;
+            for (int c : {0, 1, 2, 3, 7, 11, 16})
+                t << m->index(f, c).data().toString();
+            return t;
+        };
+        QCOMPARE(fila(0),
+                 (QStringList{"1111AAA", "2005", "200,00", "", "100,00", "4.000", "30,0"}));
+        QCOMPARE(m->index(0, 11).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
+        v.camion()->setValorClave("2222BBB");
+        v.filtrarMatricula();
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(fila(0),
+                 (QStringList{"2222BBB", "2005", "100,00", "", "300,00", "4.000", "30,0"}));
     }
 
     // The label names the truck of the current row, as the navigator or the grid moves it.
