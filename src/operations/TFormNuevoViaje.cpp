@@ -421,6 +421,7 @@ void TFormNuevoViaje::pasoReporte() {
         m_ciclo.prepararReporte(*m_reportes);
     } catch (const StoreError &e) {
         msError(e.message());
+        recuperarFoco();
         return;
     }
     m_panelReporte->show();
@@ -437,6 +438,7 @@ void TFormNuevoViaje::pasoViaje() {
         paso = m_ciclo.grabarReporte(*m_reportes);
     } catch (const StoreError &e) {
         msError(e.message());
+        recuperarFoco();
         return;
     }
     m_panelReporte->setEnabled(false);
@@ -444,12 +446,14 @@ void TFormNuevoViaje::pasoViaje() {
     case NuevoViaje::Paso3::LugaresIncompletos:
         for (const QString &error : std::as_const(paso.errores))
             msError(error);
+        recuperarFoco();
         m_cancelar->setFocus();
         return;
     case NuevoViaje::Paso3::ViajeEnlazado:
         msInfo(QStringLiteral("Ya existe un viaje con el número de porte [%1]. Se ha añadido el "
                               "ID del porte.")
                    .arg(m_ciclo.numero()));
+        recuperarFoco();
         m_validar->show();
         m_validar->setFocus();
         ajustarTamano();
@@ -460,6 +464,7 @@ void TFormNuevoViaje::pasoViaje() {
     if (paso.conductor.isEmpty())
         msInfo(QStringLiteral("El camión [%1]. no tiene ningún camionero asociado.")
                    .arg(m_portes->value(QStringLiteral("Matricula")).toString()));
+    recuperarFoco();
     try {
         m_viaje->setFilter(
             QStringLiteral("[NumViaje] = '%1'").arg(QString(m_ciclo.numero()).replace('\'', "''")));
@@ -498,6 +503,7 @@ bool TFormNuevoViaje::grabarViaje() {
         m_combustible->refresh();
     } catch (const StoreError &e) {
         msError(e.message());
+        recuperarFoco();
         return false;
     }
     return true;
@@ -552,6 +558,7 @@ bool TFormNuevoViaje::validar() {
         QDialog::accept();
         return true;
     }
+    recuperarFoco();
     empezarCiclo();
     return true;
 }
@@ -561,8 +568,10 @@ void TFormNuevoViaje::reject() {
         QDialog::reject();
         return;
     }
-    if (!msSi(QStringLiteral("¿Está seguro que desea cancelar las modificaciones?")))
+    if (!msSi(QStringLiteral("¿Está seguro que desea cancelar las modificaciones?"))) {
+        recuperarFoco();
         return;
+    }
     // What was never stored is abandoned.
     for (Table *t : {m_combustible, m_reportes, m_portes})
         if (t->isActive() && t->isEditing())
@@ -571,6 +580,7 @@ void TFormNuevoViaje::reject() {
         m_ciclo.deshacer();
     } catch (const StoreError &e) {
         msError(e.message());
+        recuperarFoco();
         return;
     }
     m_cerrando = true;
@@ -598,4 +608,10 @@ void TFormNuevoViaje::nuevoLugar() {
 void TFormNuevoViaje::ajustarTamano() {
     if (isVisible())
         QTimer::singleShot(0, this, [this] { centrarEnPantalla(this); });
+}
+
+void TFormNuevoViaje::recuperarFoco() {
+    // A message box closed on a desktop without a window manager leaves no window active: the
+    // wizard takes the keys back, so that the focus moves and the boxes react to it.
+    activateWindow();
 }

@@ -47,6 +47,7 @@ private:
     bool validar();
     void nuevoLugar();
     void ajustarTamano();
+    void recuperarFoco();
     LlegadaViaje llegada() const;
 
     NuevoViaje m_ciclo;

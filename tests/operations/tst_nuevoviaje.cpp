@@ -543,6 +543,40 @@ private Q_SLOTS:
         QCOMPARE(mensajes.pendientes(), 0);
     }
 
+    // The trip step typed with the keys alone: Enter moves on, the days and the kilometres
+    // appear on entering their boxes, and leaving the trailer stores the trip.
+    void pasoDelViajeConElTeclado() {
+        MensajesGuionizados mensajes;
+        QPointer<TFormNuevoViaje> w = abrir();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        teclearPorte(w, porte("000012/05"));
+        teclearReporte(w, QStringLiteral("10"));
+        auto *llegada = hijo<QLineEdit>(w, QStringLiteral("TxtFechaLlegada"));
+        QCOMPARE(QApplication::focusWidget(), llegada);
+        QTest::keyClicks(llegada, QStringLiteral("030305"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("TxtNumDias"));
+        QCOMPARE(hijo<QLineEdit>(w, QStringLiteral("TxtNumDias"))->text(), QStringLiteral("2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2250"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1000"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("TxtKmTotales"));
+        QCOMPARE(hijo<QLineEdit>(w, QStringLiteral("TxtKmTotales"))->text(),
+                 QStringLiteral("1250"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("TxtMatricRemolque"));
+        hijo<ListaBusqueda>(w, QStringLiteral("TxtMatricRemolque"))
+            ->setValorClave(QStringLiteral("R1111"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(cuenta("viaje where KmtTotales = 1250 and NumDias = 2"), 1);
+        QVERIFY(qobject_cast<QTableView *>(QApplication::focusWidget()));
+        QCOMPARE(mensajes.pendientes(), 0);
+    }
+
     void ordenDelMenuPrincipal() {
         QAction *a = principal->findChild<QAction *>(QStringLiteral("ActNuevoViaje"));
         QVERIFY(a && a->isEnabled());
