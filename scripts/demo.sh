@@ -56,5 +56,11 @@ PY
   python3 tests/expenses/jet4.py "$cargas" "$cargas.json"
   rm -f "$cargas.json"
 fi
+# A company folder of the former program (Paradox tables) made from the demo company, for
+# "Importar empresa antigua" in "Empresas" and for "Velmora --importar".
+antigua="$demo/EMPRESA ANTIGUA"
+if [ ! -d "$antigua" ]; then
+  ./build/tests/velmora_escribir_antigua "$demo/Emp1" "$antigua"
+fi
 export VELMORA_HOME="$demo"
 exec ./build/src/Velmora

@@ -9,6 +9,8 @@
 #include "common/MotorListado.h"
 #include "common/Programa.h"
 #include "common/Progreso.h"
+#include "companies/ImportacionParadox.h"
+#include "companies/TFormImportarAntigua.h"
 #include "invoicing/GrupoRegistro.h"
 #include "store/Connection.h"
 #include "store/DataSource.h"
@@ -131,6 +133,11 @@ TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent
     accion("ActEliminarEmpresa", QStringLiteral("Eliminar empresa"), QStringLiteral("Ctrl+E"),
            QStringLiteral("Elimina la empresa actual y todos sus ficheros"),
            &TFormEmpresas::eliminarEmpresa);
+    accion("ActImportarAntigua", QStringLiteral("Importar empresa antigua"),
+           QStringLiteral("Ctrl+T"),
+           QStringLiteral("Crea una nueva empresa con los datos de una carpeta de empresa del "
+                          "programa anterior"),
+           &TFormEmpresas::importarAntigua);
     QAction *cerrar = new QAction(QStringLiteral("Cerrar"), this);
     cerrar->setObjectName(QStringLiteral("ActCerrar"));
     cerrar->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
@@ -173,6 +180,10 @@ TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent
     capa->addWidget(m_barra);
     capa->addWidget(m_paginas, 1);
     resize(900, 640);
+    elegirCarpetaAntigua = [](QWidget *padre, const QString &propuesta) {
+        return QFileDialog::getExistingDirectory(
+            padre, QStringLiteral("Carpeta de la empresa del programa anterior..."), propuesta);
+    };
 
     connect(m_empresas, &DataSet::afterScroll, this, &TFormEmpresas::alMoverse);
     connect(m_empresas, &DataSet::afterRefresh, this, &TFormEmpresas::alMoverse);
@@ -236,6 +247,8 @@ QWidget *TFormEmpresas::crearPaginaLista() {
                             QStringLiteral("BNuevaEmpresa")));
     fila->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActEliminarEmpresa")), w,
                             QStringLiteral("BEliminarEmpresa")));
+    fila->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActImportarAntigua")), w,
+                            QStringLiteral("BImportarAntigua")));
     m_posicion = new QLabel(w);
     m_posicion->setObjectName(QStringLiteral("LPosicion"));
     fila->addStretch(1);
@@ -263,7 +276,8 @@ QWidget *TFormEmpresas::crearPaginaLista() {
     m_rejilla->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_rejilla, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         QMenu menu(this);
-        for (const char *n : {"ActNuevaEmpresa", "ActAbrirEmpresa", "ActImprimir"})
+        for (const char *n :
+             {"ActNuevaEmpresa", "ActAbrirEmpresa", "ActImprimir", "ActImportarAntigua"})
             menu.addAction(findChild<QAction *>(QString::fromLatin1(n)));
         menu.exec(m_rejilla->viewport()->mapToGlobal(p));
     });
@@ -451,7 +465,12 @@ QWidget *TFormEmpresas::crearPaginaImportar() {
     v->addWidget(caja);
     auto *crear = botonDe(findChild<QAction *>(QStringLiteral("ActCrearFicheros")), w,
                           QStringLiteral("BCrearFicheros"));
-    v->addWidget(crear, 0, Qt::AlignRight);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch(1);
+    botones->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActImportarAntigua")), w,
+                               QStringLiteral("BImportarAntigua2")));
+    botones->addWidget(crear);
+    v->addLayout(botones);
     return w;
 }
 
@@ -1183,4 +1202,98 @@ void TFormEmpresas::cerrarRegistro() {
     m_empresas->close();
     m_lista->close();
     m_registro->close();
+}
+
+void TFormEmpresas::importarAntigua() {
+    using ImportacionParadox::Alta;
+    if (!m_empresas->isActive() || !grabar())
+        return;
+    const QString carpeta = elegirCarpetaAntigua(this, QDir::homePath());
+    if (carpeta.isEmpty())
+        return;
+    ImportacionParadox::Exploracion exploracion;
+    {
+        CursorEspera espera;
+        exploracion = ImportacionParadox::explorar(carpeta);
+    }
+    if (exploracion.tablas.isEmpty())
+        return msError(QStringLiteral("La carpeta %1 no tiene ninguna tabla de empresa del "
+                                      "programa anterior (portes.DB, viaje.DB, facturas.DB...).")
+                           .arg(QDir::toNativeSeparators(carpeta)));
+    const AjustesEmpresa a = ajustes();
+    const Empresas::Empresa abierta{a.codigo, a.nombre,
+                                    hayEmpresaAbierta() ? carpetaDe(a.ruta) : QString()};
+    Alta propuesta;
+    try {
+        propuesta.codigo = ImportacionParadox::codigoLibre(Programa::carpeta());
+    } catch (const StoreError &e) {
+        return msError(e.message());
+    }
+    propuesta.nombre = QDir(carpeta).dirName().toUpper().left(50);
+    TFormImportarAntigua dialogo(
+        carpeta, exploracion, propuesta, Programa::carpeta(),
+        [&](const Alta &alta) {
+            try {
+                return ImportacionParadox::motivoRechazo(Programa::carpeta(), alta, abierta);
+            } catch (const StoreError &e) {
+                return e.message();
+            }
+        },
+        this);
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    const Alta alta = dialogo.alta();
+    if (QFileInfo::exists(alta.carpeta) &&
+        (!msOK(
+             QStringLiteral("No se ha podido añadir la nueva empresa porque existe una anterior "
+                            "con la misma ruta. Si continúa borrará los datos anteriores.\r\r\r") +
+             kPulse) ||
+         !msOK(QStringLiteral("SEGUNDO MENSAJE DE CONFIRMACIÓN: Si continúa borrará los datos "
+                              "anteriores.\r\r\r") +
+               kPulse)))
+        return;
+    int legibles = 0;
+    for (const ImportacionParadox::TablaEncontrada &t : exploracion.tablas)
+        legibles += t.error.isEmpty() ? 1 : 0;
+    Progreso::mostrar(QStringLiteral("Importando empresa antigua, espere por favor..."), legibles);
+    ImportacionParadox::Resultado resultado;
+    Empresas::Creacion r;
+    {
+        CursorEspera espera;
+        int hechas = 0;
+        r = ImportacionParadox::importarEmpresa(
+            Programa::carpeta(), exploracion, carpeta, alta, &resultado, [&](const QString &texto) {
+                Progreso::texto(texto);
+                if (texto.startsWith(QStringLiteral("Importando tabla ")))
+                    Progreso::posicion(++hechas);
+            });
+    }
+    Progreso::cerrar();
+    if (r.resultado != Empresas::Resultado::Creada)
+        return msError(QStringLiteral("No se ha podido importar la empresa %1 - %2.\r\r%3")
+                           .arg(alta.codigo)
+                           .arg(alta.nombre, r.error));
+    {
+        IniFile ini(Programa::ficheroIni());
+        AjustesEmpresa::escribirNueva(ini, alta.codigo);
+    }
+    try {
+        m_empresas->refresh();
+        m_empresas->locate(QStringLiteral("Id"), alta.codigo);
+        if (m_lista->isActive())
+            m_lista->refresh();
+    } catch (const StoreError &e) {
+        msError(e.message());
+    }
+    mostrarPagina(PaginaEmpresas::Lista);
+    const QDir exportados(QDir(Programa::carpeta()).filePath(QStringLiteral("Exportados")));
+    const QString propuesto =
+        (exportados.exists() ? exportados : QDir(Programa::carpeta()))
+            .filePath(QStringLiteral("Importación empresa %1.txt").arg(alta.codigo));
+    TFormInformeImportacion informe(ImportacionParadox::resumen(exploracion, resultado),
+                                    ImportacionParadox::informe(exploracion, resultado), propuesto,
+                                    this);
+    if (elegirFicheroInforme)
+        informe.elegirFichero = elegirFicheroInforme;
+    informe.exec();
 }

@@ -47,6 +47,9 @@ public:
     void imprimir();
     void cambiarRuta();
     void eliminarEmpresa();
+    // "Importar empresa antigua": a new company, added to the registry, from a folder of the
+    // former program's Paradox tables.
+    void importarAntigua();
     // Stores the record being edited with the window's checks and messages; true when stored
     // (or nothing was pending).
     bool grabar();
@@ -60,6 +63,11 @@ public:
     // The import tab's choices: a group ticked, and for the dated ones its period as typed.
     void marcarGrupo(Empresas::Grupo grupo, bool marcado);
     void fijarPeriodo(Empresas::Grupo grupo, const QString &desde, const QString &hasta);
+
+    // The old folder and the file the import's report is saved to, asked of the user (tests
+    // answer them themselves); empty when cancelled.
+    std::function<QString(QWidget *parent, const QString &propuesta)> elegirCarpetaAntigua;
+    std::function<QString(QWidget *parent, const QString &propuesto)> elegirFicheroInforme;
 
     Table *empresas() const { return m_empresas; }
     Table *listaEmpresas() const { return m_lista; }

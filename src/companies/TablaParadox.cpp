@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
 
@@ -59,6 +60,8 @@ TablaParadox::~TablaParadox() {
         PX_close(m_doc);
         PX_delete(m_doc);
     }
+    if (m_memoria)
+        std::fclose(m_memoria); // the library leaves a stream it was given open
 }
 
 bool TablaParadox::tipoConocido(int tipo) {
@@ -98,7 +101,14 @@ bool TablaParadox::abrir() {
         return false;
     }
     m_error.clear();
-    if (PX_open_file(m_doc, QFile::encodeName(m_ruta).constData()) < 0) {
+    // The library reads a few bytes at a time with a seek before each: over the file that is
+    // two system calls per field, over the file's bytes in memory none.
+    m_fichero.setFileName(m_ruta);
+    if (m_fichero.open(QIODevice::ReadOnly) && m_fichero.size() > 0)
+        if (uchar *bytes = m_fichero.map(0, m_fichero.size()))
+            m_memoria = fmemopen(bytes, size_t(m_fichero.size()), "r");
+    if ((m_memoria ? PX_open_fp(m_doc, m_memoria)
+                   : PX_open_file(m_doc, QFile::encodeName(m_ruta).constData())) < 0) {
         const QString causa = m_error;
         m_error = QStringLiteral("No se puede leer la tabla %1: no es una tabla válida")
                       .arg(QDir::toNativeSeparators(m_ruta));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdio>
+
 struct px_doc;
 
 // One field of a Paradox table, as its header declares it.
@@ -52,7 +54,9 @@ private:
     px_doc *m_doc = nullptr;
     QList<CampoParadox> m_campos;
     QByteArray m_registro;
-    QFile m_blobs; // the ".MB" file, when there is one
+    QFile m_fichero;                // the table, mapped into memory
+    std::FILE *m_memoria = nullptr; // the library reads the mapped bytes through it
+    QFile m_blobs;                  // the ".MB" file, when there is one
     QByteArray m_codificacion;
     void *m_conversor = nullptr; // iconv from the code page, opened at the first use
 };

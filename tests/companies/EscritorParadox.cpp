@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
@@ -64,12 +65,12 @@ bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos
             fila = filas[n++];
             return true;
         },
-        codigoPagina, error);
+        int(filas.size()), codigoPagina, error);
 }
 
 bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos,
                           const std::function<bool(QVariantList &fila)> &siguiente,
-                          int codigoPagina, QString *error) {
+                          int filasPrevistas, int codigoPagina, QString *error) {
     const auto fallo = [error](const QString &texto) {
         if (error)
             *error = texto;
@@ -93,9 +94,18 @@ bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos
         memos = memos || campos[i].tipo == pxfMemoBLOb || campos[i].tipo == pxfBLOb ||
                 campos[i].tipo == pxfFmtMemoBLOb || campos[i].tipo == pxfGraphic;
     }
-    if (PX_create_file(doc, f, int(campos.size()), QFile::encodeName(ruta).constData(),
-                       pxfFileTypNonIndexDB) < 0) {
+    // The table is built in memory and written out whole: the library seeks and reads back
+    // a few bytes at a time, which over a file costs a thousand system calls per record.
+    int tamanoRegistro = 0;
+    for (const CampoEscrito &c : campos)
+        tamanoRegistro += c.longitud;
+    const size_t capacidad = size_t(4 << 20) + size_t(filasPrevistas) * size_t(tamanoRegistro) * 2;
+    QByteArray memoria(qsizetype(capacidad), '\0');
+    std::FILE *fp = fmemopen(memoria.data(), capacidad, "w+");
+    if (!fp || PX_create_fp(doc, f, int(campos.size()), fp, pxfFileTypNonIndexDB) < 0) {
         PX_delete(doc);
+        if (fp)
+            std::fclose(fp);
         return fallo(QStringLiteral("no se crea %1").arg(ruta));
     }
     doc->px_head->px_doscodepage = codigoPagina;
@@ -105,6 +115,7 @@ bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos
         if (PX_set_blob_file(doc, QFile::encodeName(mb).constData()) < 0) {
             PX_close(doc);
             PX_delete(doc);
+            std::fclose(fp);
             return fallo(QStringLiteral("no se crea %1").arg(mb));
         }
     }
@@ -167,7 +178,17 @@ bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos
     }
     PX_close(doc);
     PX_delete(doc);
-    return ok ? true : fallo(QStringLiteral("no se escriben los registros de %1").arg(ruta));
+    std::fflush(fp);
+    std::fseek(fp, 0, SEEK_END);
+    const long tamano = std::ftell(fp);
+    std::fclose(fp);
+    if (!ok)
+        return fallo(QStringLiteral("no se escriben los registros de %1").arg(ruta));
+    QFile fichero(ruta);
+    if (tamano <= 0 || !fichero.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        fichero.write(memoria.constData(), tamano) != tamano)
+        return fallo(QStringLiteral("no se escribe %1").arg(ruta));
+    return true;
 }
 
 QList<CampoEscrito> camposAntiguos(const QString &tabla) {
@@ -238,6 +259,9 @@ bool escribirEmpresaAntigua(const QString &baseDatos, const QString &carpeta, in
             QStringList columnas;
             for (const FieldDef &f : def.fields)
                 columnas << Schema::quoteIdent(f.name);
+            Statement cuenta(
+                db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(Schema::quoteIdent(def.sqlName)));
+            const int previstas = cuenta.step() ? int(cuenta.columnInt64(0)) : 0;
             Statement filas(
                 db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                         .arg(columnas.join(QStringLiteral(", ")), Schema::quoteIdent(def.sqlName)));
@@ -251,7 +275,7 @@ bool escribirEmpresaAntigua(const QString &baseDatos, const QString &carpeta, in
                         fila << filas.columnAs(i, def.fields[i].type);
                     return true;
                 },
-                codigoPagina, error);
+                previstas, codigoPagina, error);
             if (!ok)
                 break;
         }

@@ -22,10 +22,10 @@ bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos
                           const QList<QVariantList> &filas, int codigoPagina = 1252,
                           QString *error = nullptr);
 // The same, the rows handed one at a time: `siguiente` fills the next one and returns false
-// after the last.
+// after the last. The table is built in memory sized for `filasPrevistas` rows; more fail.
 bool escribirTablaParadox(const QString &ruta, const QList<CampoEscrito> &campos,
                           const std::function<bool(QVariantList &fila)> &siguiente,
-                          int codigoPagina = 1252, QString *error = nullptr);
+                          int filasPrevistas, int codigoPagina = 1252, QString *error = nullptr);
 
 // The Paradox fields the former program's file of the company table `tabla` ("portes.DB")
 // had, from our declaration of it.

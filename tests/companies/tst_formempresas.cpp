@@ -1,3 +1,5 @@
+#include "EscritorParadox.h"
+#include "Generador.h"
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
@@ -6,25 +8,46 @@
 #include "common/Programa.h"
 #include "companies/Carpetas.h"
 #include "companies/TFormEmpresas.h"
+#include "companies/TFormImportarAntigua.h"
 #include "invoicing/RegistroFacturacion.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
+#include "store/Statement.h"
 #include "store/StoreFiles.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using T = TipoMensaje;
+
+namespace {
+// Runs `hacer` on the modal dialog of class D as soon as it is shown (within a few seconds).
+template <class D>
+void cuandoAparezca(QObject *contexto, std::function<void(D *)> hacer, int intentos = 500) {
+    QTimer::singleShot(10, contexto, [contexto, hacer, intentos] {
+        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget()))
+            hacer(d);
+        else if (intentos > 0)
+            cuandoAparezca<D>(contexto, hacer, intentos - 1);
+    });
+}
+} // namespace
 
 // The companies window as the user meets it: opening another company (or failing to, with
 // the open one kept), creating the first company of an empty program folder, changing a
@@ -461,6 +484,141 @@ private Q_SLOTS:
         principal->accion("ActMostrarEmpresas")->trigger();
         QCOMPARE(mensajes.ultimoTexto(),
                  QStringLiteral("Antes de abrir EMPRESAS debe cerrar todas las ventanas."));
+    }
+
+    // "Importar empresa antigua" as a user goes through it: the old folder chosen, what was
+    // found shown with the next free code and the folder's name, a code already taken refused
+    // in the dialog, the company created and registered, the summary with its save button, and
+    // the imported company opened in every record window.
+    void importingAnOldCompany() {
+        QTemporaryDir trabajo;
+        const QString origen = trabajo.filePath("Origen");
+        Generador::Tamano tamano = Generador::Tamano::demo();
+        tamano.portes = 300;
+        tamano.reportes = 100;
+        tamano.viajes = 200;
+        tamano.facturas = 60;
+        tamano.lineasFactura = 200;
+        tamano.gastos = 80;
+        Generador::generarEmpresa(origen, tamano, 5);
+        const QString antigua = trabajo.filePath("Transportes Viejos");
+        QString error;
+        QVERIFY2(escribirEmpresaAntigua(QDir(origen).filePath("datos.db"), antigua, 1252, &error),
+                 qPrintable(error));
+        // The old hauls file again, the first haul's number repeated in a last record.
+        QList<QVariantList> portes;
+        int viajes = 0, facturas = 0;
+        {
+            Connection c("origen");
+            c.setPath(origen);
+            c.open();
+            const TableDef *def = Schema::find("portes.DB");
+            Statement st(c.handle(), "SELECT * FROM portes ORDER BY ID");
+            while (st.step()) {
+                QVariantList fila;
+                for (int i = 0; i < def->fields.size(); ++i)
+                    fila << st.columnAs(i, def->fields[i].type);
+                portes << fila;
+            }
+            Statement v(c.handle(), "SELECT (SELECT COUNT(*) FROM viaje), (SELECT COUNT(*) FROM "
+                                    "facturas)");
+            QVERIFY(v.step());
+            viajes = v.column(0).toInt();
+            facturas = v.column(1).toInt();
+            QVariantList repetido = portes.first();
+            repetido[0] = portes.last()[0].toLongLong() + 1;
+            portes << repetido;
+        }
+        QVERIFY(escribirTablaParadox(QDir(antigua).filePath("portes.DB"),
+                                     camposAntiguos("portes.DB"), portes, 1252));
+
+        abrirSiete();
+        MensajesGuionizados mensajes;
+        auto f = ventana(7);
+        f->elegirCarpetaAntigua = [&](QWidget *, const QString &) { return antigua; };
+        const QString guardado = programa->ruta("informe.txt");
+        f->elegirFicheroInforme = [&](QWidget *, const QString &) { return guardado; };
+        QString portesVistos, codigoPropuesto, nombrePropuesto, carpetaVista, resumen;
+        cuandoAparezca<TFormImportarAntigua>(this, [&](TFormImportarAntigua *d) {
+            auto *tablas = d->findChild<QTableWidget *>("RejillaTablas");
+            for (int i = 0; i < tablas->rowCount(); ++i)
+                if (tablas->item(i, 0)->text() == "portes.DB")
+                    portesVistos = tablas->item(i, 2)->text();
+            auto *codigo = d->findChild<QLineEdit *>("TxtId");
+            auto *nombre = d->findChild<QLineEdit *>("TxtNombreEmpresa");
+            codigoPropuesto = codigo->text();
+            nombrePropuesto = nombre->text();
+            codigo->setText("8"); // OCHO's
+            mensajes.esperar(T::Error);
+            d->findChild<QPushButton *>("BImportar")->click();
+            codigo->setText("12");
+            nombre->setText("HISTÓRICO");
+            carpetaVista = d->findChild<QLabel *>("LCarpeta")->text();
+            cuandoAparezca<TFormInformeImportacion>(this, [&](TFormInformeImportacion *informe) {
+                resumen = informe->findChild<QPlainTextEdit *>("TxtResumen")->toPlainText();
+                mensajes.esperar(T::Informacion);
+                informe->findChild<QPushButton *>("BGuardarInforme")->click();
+                informe->findChild<QPushButton *>("BCerrar")->click();
+            });
+            d->findChild<QPushButton *>("BImportar")->click();
+        });
+        f->findChild<QPushButton *>("BImportarAntigua")->click();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QCOMPARE(portesVistos, QString::number(portes.size()));
+        QCOMPARE(codigoPropuesto, QStringLiteral("9"));
+        QCOMPARE(nombrePropuesto, QStringLiteral("TRANSPORTES VIEJOS"));
+        QVERIFY2(mensajes.vistos().first().texto.contains("ya existe"),
+                 qPrintable(mensajes.vistos().first().texto));
+        const QString doce = QDir(programa->carpeta()).filePath("Emp12");
+        QCOMPARE(carpetaVista, QDir::toNativeSeparators(doce));
+        QCOMPARE(enRegistro("NombreEmpresa", 12).toString(), QStringLiteral("HISTÓRICO"));
+        QCOMPARE(enRegistro("Ruta", 12).toString(), doce);
+        QCOMPARE(enRegistro("Ficheros", 12).toInt(), 1);
+        QCOMPARE(f->empresas()->value("Id").toInt(), 12);
+        QVERIFY2(resumen.contains(QStringLiteral("portes.DB: %1 registros, %2 importados, 1 no "
+                                                 "importados")
+                                      .arg(portes.size())
+                                      .arg(portes.size() - 1)),
+                 qPrintable(resumen));
+        const QString informe = QString::fromUtf8(leer(guardado));
+        QVERIFY2(informe.contains(QStringLiteral("portes.DB, registro %1:").arg(portes.size())),
+                 qPrintable(informe));
+
+        // The user completes the company's data and opens it: every window shows it.
+        Table *t = f->empresas();
+        t->edit();
+        const QVariantMap datosEmpresa{
+            {"Usuario", "ANA"},     {"CIF", "B9"}, {"Domicilio", "C/ 9"},    {"Poblacion", "Soria"},
+            {"Provincia", "Soria"}, {"CP", 42002}, {"Telefono", "975111111"}};
+        for (auto it = datosEmpresa.begin(); it != datosEmpresa.end(); ++it)
+            t->setValue(it.key(), it.value());
+        QVERIFY(f->grabar());
+        f->abrirEmpresa();
+        QCOMPARE(principal->windowTitle(), QStringLiteral("Empresa: 12 - HISTÓRICO"));
+        QCOMPARE(datos->TPortes->recordCount(), int(portes.size()) - 1);
+        QCOMPARE(datos->TViajes->recordCount(), viajes);
+        QCOMPARE(datos->TFacturas->recordCount(), facturas);
+        for (const auto &[accion, ventanaHija] :
+             {std::pair{"ActMostrarPortes", "FormPortes"},
+              {"ActMostrarReportes", "FormReportes"},
+              {"ActViajes", "FormViajes"},
+              {"ActFacturas", "FormFacturacion"},
+              {"ActClientes", "FormClientes"},
+              {"ActLugares", "FormLugares"},
+              {"ActMostrarCamiones", "FormCamiones"},
+              {"ActMostrarCamioneros", "FormCamioneros"},
+              {"ActGastosCamiones", "FormGastos"},
+              {"ActMostrarGastosMensuales", "FormGastosMensuales"},
+              {"ActGastosAnuales", "FormGastosAnuales"},
+              {"actCamionGastos", "FormGastosCamion"},
+              {"actViajesCamion", "FormKmCamion"},
+              {"ActKmCamionero", "FormKmCamionero"},
+              {"actSegurosVencimiento", "FormVencimientosSeguros"},
+              {"ActTotalClientes", "FormLIPRC"}}) {
+            principal->accion(accion)->trigger();
+            QVERIFY2(principal->ventanaHija(ventanaHija), accion);
+        }
+        QCOMPARE(mensajes.vistos().size(), 2);
     }
 };
 
