@@ -10,6 +10,7 @@
 #include "common/TFormLugarG.h"
 #include "common/Utilidades.h"
 #include "common/VentanaRegistro.h"
+#include "operations/ColumnasBusqueda.h"
 #include "store/DataSource.h"
 #include "store/Numbers.h"
 #include "store/StoreError.h"
@@ -32,16 +33,18 @@
 #include <QToolButton>
 
 namespace {
-const QList<ColumnaRejilla> kColumnasCamion = {
-    {QStringLiteral("Matricula"), QStringLiteral("Matrícula"), 80},
-    {QStringLiteral("Tipo"), QStringLiteral("Tipo"), 70},
-    {QStringLiteral("Descripcion"), QStringLiteral("Descripción"), 150}};
-const QList<ColumnaRejilla> kColumnasCliente = {
-    {QStringLiteral("Apellidos"), QStringLiteral("Nombre"), 220},
-    {QStringLiteral("CIF"), QStringLiteral("CIF"), 90}};
-const QList<ColumnaRejilla> kColumnasLugar = {
-    {QStringLiteral("Lugar"), QStringLiteral("Lugar"), 220}};
 const QString kAyuda = QStringLiteral("Actualiza los datos");
+
+// "L": a new place, kept out of the typing order.
+QPushButton *botonLugar(QWidget *padre, const QString &nombre) {
+    auto *lugar = new QPushButton(QStringLiteral("&L"), padre);
+    lugar->setObjectName(nombre);
+    lugar->setToolTip(QStringLiteral("Añadir un nuevo lugar"));
+    lugar->setFocusPolicy(Qt::NoFocus);
+    lugar->setAutoDefault(false);
+    lugar->setFixedWidth(lugar->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
+    return lugar;
+}
 
 // Label and editor side by side in a grid of label/editor column pairs.
 void par(QGridLayout *g, int fila, int columna, const QString &texto, QWidget *editor,
@@ -200,12 +203,7 @@ QGroupBox *TFormNuevoViaje::crearPanelPorte() {
     auto *descarga =
         lista(p, QStringLiteral("TxtDescarga"), m_fuentePorte, QStringLiteral("Descarga"), d.TLugar,
               kColumnasLugar, QStringLiteral("Lugar"));
-    auto *lugar = new QPushButton(QStringLiteral("&L"), p);
-    lugar->setObjectName(QStringLiteral("BLugarPorte"));
-    lugar->setToolTip(QStringLiteral("Añadir un nuevo lugar"));
-    lugar->setFocusPolicy(Qt::NoFocus);
-    lugar->setAutoDefault(false);
-    lugar->setFixedWidth(lugar->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
+    auto *lugar = botonLugar(p, QStringLiteral("BLugarPorte"));
     connect(lugar, &QPushButton::clicked, this, &TFormNuevoViaje::nuevoLugar);
     auto *precio = new CajaImporteDatos(p);
     precio->setObjectName(QStringLiteral("TxtPrecio"));
@@ -257,12 +255,7 @@ QGroupBox *TFormNuevoViaje::crearPanelReporte() {
     auto *descarga =
         lista(p, QStringLiteral("TxtDescargaReporte"), m_fuenteReporte, QStringLiteral("Descarga"),
               d.TLugar, kColumnasLugar, QStringLiteral("Lugar"));
-    auto *lugar = new QPushButton(QStringLiteral("&L"), p);
-    lugar->setObjectName(QStringLiteral("BLugarReporte"));
-    lugar->setToolTip(QStringLiteral("Añadir un nuevo lugar"));
-    lugar->setFocusPolicy(Qt::NoFocus);
-    lugar->setAutoDefault(false);
-    lugar->setFixedWidth(lugar->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
+    auto *lugar = botonLugar(p, QStringLiteral("BLugarReporte"));
     connect(lugar, &QPushButton::clicked, this, &TFormNuevoViaje::nuevoLugar);
     auto *precio = new CajaImporteDatos(p);
     precio->setObjectName(QStringLiteral("TxtPrecioReporte"));

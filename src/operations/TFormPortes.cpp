@@ -5,6 +5,7 @@
 #include "common/Listado.h"
 #include "common/Mascaras.h"
 #include "common/Mensajes.h"
+#include "operations/ColumnasBusqueda.h"
 #include "operations/PorteViaje.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
@@ -23,15 +24,6 @@ TDatos &datos() {
     return *TDatos::instancia();
 }
 
-const QList<ColumnaRejilla> kColumnasCamion = {
-    {QStringLiteral("Matricula"), QStringLiteral("Matrícula"), 80},
-    {QStringLiteral("Tipo"), QStringLiteral("Tipo"), 70},
-    {QStringLiteral("Descripcion"), QStringLiteral("Descripción"), 150}};
-const QList<ColumnaRejilla> kColumnasCliente = {
-    {QStringLiteral("Apellidos"), QStringLiteral("Nombre"), 220},
-    {QStringLiteral("CIF"), QStringLiteral("CIF"), 90}};
-const QList<ColumnaRejilla> kColumnasLugar = {
-    {QStringLiteral("Lugar"), QStringLiteral("Lugar"), 220}};
 } // namespace
 
 DeclaracionVentana TFormPortes::declaracion() {

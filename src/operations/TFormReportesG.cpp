@@ -7,6 +7,7 @@
 #include "common/Mensajes.h"
 #include "common/TFormLugarG.h"
 #include "common/Utilidades.h"
+#include "operations/ColumnasBusqueda.h"
 #include "operations/PorteViaje.h"
 #include "store/DataSource.h"
 #include "store/StoreError.h"
@@ -27,16 +28,6 @@ const QString kModificar = QStringLiteral("modificar");
 const QString kZoom = QStringLiteral("zoom");
 const QString kSi = QStringLiteral("Sí");
 const QString kNo = QStringLiteral("No");
-
-const QList<ColumnaRejilla> kColumnasCamion = {
-    {QStringLiteral("Matricula"), QStringLiteral("Matrícula"), 80},
-    {QStringLiteral("Tipo"), QStringLiteral("Tipo"), 70},
-    {QStringLiteral("Descripcion"), QStringLiteral("Descripción"), 150}};
-const QList<ColumnaRejilla> kColumnasCliente = {
-    {QStringLiteral("Apellidos"), QStringLiteral("Nombre"), 220},
-    {QStringLiteral("CIF"), QStringLiteral("CIF"), 90}};
-const QList<ColumnaRejilla> kColumnasLugar = {
-    {QStringLiteral("Lugar"), QStringLiteral("Lugar"), 220}};
 
 bool vacio(const QString &texto) {
     return QString(texto).remove(QLatin1Char('/')).trimmed().isEmpty();

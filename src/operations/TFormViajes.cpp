@@ -9,6 +9,7 @@
 #include "common/Progreso.h"
 #include "common/RejillaEdicion.h"
 #include "common/TextoCampo.h"
+#include "operations/ColumnasBusqueda.h"
 #include "operations/EliminarViaje.h"
 #include "operations/ResultadoViaje.h"
 #include "store/DataSource.h"
@@ -44,8 +45,6 @@ const QList<ColumnaRejilla> kColumnasVehiculo = {
     {QStringLiteral("Matricula"), QStringLiteral("Matrícula"), 80},
     {QStringLiteral("Tipo"), QStringLiteral("Tipo"), 70},
     {QStringLiteral("Descripcion"), QStringLiteral("Descripción"), 150}};
-const QList<ColumnaRejilla> kColumnasLugar = {
-    {QStringLiteral("Lugar"), QStringLiteral("Lugar"), 220}};
 
 struct SerieViaje {
     const char *radio;
