@@ -30,16 +30,7 @@ class TstNuevoViaje : public QObject {
     std::unique_ptr<TFormMenuPrincipal> principal;
     std::unique_ptr<TDatos> datos;
 
-    QVariantMap fila(const QString &sql) {
-        Query q(datos->db);
-        q.setSql(sql);
-        q.open();
-        QVariantMap m;
-        if (!q.isEmpty())
-            for (const QString &f : q.fieldNames())
-                m.insert(f, q.value(f));
-        return m;
-    }
+    QVariantMap fila(const QString &sql) { return ProgramaTemporal::fila(*datos->db, sql); }
     int cuenta(const QString &sql) {
         return fila(QStringLiteral("select count(*) as N from ") + sql).value("N").toInt();
     }

@@ -46,16 +46,7 @@ class TstReportes : public QObject {
                                     {"Facturado", "No"},
                                     {"Pagado", "No"}});
     }
-    QVariantMap fila(const QString &sql) {
-        Query q(datos->db);
-        q.setSql(sql);
-        q.open();
-        QVariantMap m;
-        if (!q.isEmpty())
-            for (const QString &f : q.fieldNames())
-                m.insert(f, q.value(f));
-        return m;
-    }
+    QVariantMap fila(const QString &sql) { return ProgramaTemporal::fila(*datos->db, sql); }
     int cuenta(const QString &tabla) {
         return fila(QStringLiteral("select count(*) as N from %1").arg(tabla)).value("N").toInt();
     }

@@ -4,6 +4,7 @@
 #include "common/Programa.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
+#include "store/Query.h"
 #include "store/Schema.h"
 #include "store/Statement.h"
 
@@ -69,4 +70,15 @@ qint64 ProgramaTemporal::insertar(Connection &db, const QString &tabla,
     st.bindAll(binds);
     st.exec();
     return sqlite3_last_insert_rowid(db.handle());
+}
+
+QVariantMap ProgramaTemporal::fila(Connection &db, const QString &sql) {
+    Query q(&db);
+    q.setSql(sql);
+    q.open();
+    QVariantMap m;
+    if (!q.isEmpty())
+        for (const QString &f : q.fieldNames())
+            m.insert(f, q.value(f));
+    return m;
 }

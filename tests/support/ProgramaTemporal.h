@@ -23,6 +23,8 @@ public:
 
     // Adds a record with the given field values, straight through SQL.
     static qint64 insertar(Connection &db, const QString &tabla, const QVariantMap &valores);
+    // The first row of a statement, field by field; empty when it returns none.
+    static QVariantMap fila(Connection &db, const QString &sql);
 
 private:
     QTemporaryDir m_dir;
