@@ -127,5 +127,6 @@ inline const QString EnvioRegistros = QStringLiteral("Envio registros");
 inline const QString EntornoEnvio = QStringLiteral("Entorno");
 inline const QString DireccionEnvio = QStringLiteral("Direccion");
 inline const QString CertificadoEnvio = QStringLiteral("Certificado");
+inline const QString AutoridadEnvio = QStringLiteral("Autoridad");
 inline const QString EsperaRespuesta = QStringLiteral("Espera respuesta");
 } // namespace Clave

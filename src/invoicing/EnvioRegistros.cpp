@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QSslKey>
 #include <QXmlStreamReader>
 
@@ -140,6 +141,7 @@ ConexionEnvio ConexionEnvio::leer(const IniFile &ini) {
     c.direccion = ini.readString(Clave::EnvioRegistros, Clave::DireccionEnvio,
                                  c.entorno == 1 ? direccionProduccion() : direccionPruebas());
     c.certificado = ini.readString(Clave::EnvioRegistros, Clave::CertificadoEnvio, QString());
+    c.autoridad = ini.readString(Clave::EnvioRegistros, Clave::AutoridadEnvio, QString());
     c.segundosRespuesta = ini.readInteger(Clave::EnvioRegistros, Clave::EsperaRespuesta, 60);
     c.clave = ClaveCertificado::sesion();
     return c;
@@ -149,7 +151,37 @@ void ConexionEnvio::escribir(IniFile &ini) const {
     ini.writeInteger(Clave::EnvioRegistros, Clave::EntornoEnvio, entorno);
     ini.writeString(Clave::EnvioRegistros, Clave::DireccionEnvio, direccion.trimmed());
     ini.writeString(Clave::EnvioRegistros, Clave::CertificadoEnvio, certificado.trimmed());
+    ini.writeString(Clave::EnvioRegistros, Clave::AutoridadEnvio, autoridad.trimmed());
     ini.writeInteger(Clave::EnvioRegistros, Clave::EsperaRespuesta, segundosRespuesta);
+}
+
+bool ConexionEnvio::cargarAutoridad(QString *error) {
+    const QString fichero = autoridad.trimmed();
+    if (fichero.isEmpty())
+        return true;
+    QFile f(fichero);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("No se puede abrir el fichero de la autoridad de "
+                                    "certificación %1: %2.")
+                         .arg(fichero, f.exists() ? QStringLiteral("no se puede leer")
+                                                  : QStringLiteral("no existe"));
+        return false;
+    }
+    const QByteArray datos = f.readAll();
+    QList<QSslCertificate> leidas = QSslCertificate::fromData(datos, QSsl::Pem);
+    if (leidas.isEmpty())
+        leidas = QSslCertificate::fromData(datos, QSsl::Der);
+    leidas.removeIf([](const QSslCertificate &c) { return c.isNull(); });
+    if (leidas.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("El fichero de la autoridad de certificación %1 no contiene "
+                                    "ningún certificado (PEM o DER).")
+                         .arg(fichero);
+        return false;
+    }
+    autoridades += leidas;
+    return true;
 }
 
 TransporteEnvio ConexionEnvio::transporte() const {
@@ -184,8 +216,11 @@ TransporteEnvio ConexionEnvio::transporte() const {
             if (!cadena.isEmpty())
                 ssl.setLocalCertificateChain(QList<QSslCertificate>{certificado} + cadena);
         }
-        if (!c.autoridades.isEmpty())
-            ssl.addCaCertificates(c.autoridades);
+        ConexionEnvio conAutoridad = c;
+        if (!conAutoridad.cargarAutoridad(&h.error))
+            return h;
+        if (!conAutoridad.autoridades.isEmpty())
+            ssl.addCaCertificates(conAutoridad.autoridades);
         QNetworkAccessManager red;
         QNetworkRequest peticion(url);
         peticion.setSslConfiguration(ssl);
@@ -196,6 +231,12 @@ TransporteEnvio ConexionEnvio::transporte() const {
         QNetworkReply *respuesta = red.post(peticion, sobre);
         QEventLoop bucle;
         QObject::connect(respuesta, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+        QStringList erroresTls;
+        QObject::connect(respuesta, &QNetworkReply::sslErrors, &bucle,
+                         [&erroresTls](const QList<QSslError> &errores) {
+                             for (const QSslError &e : errores)
+                                 erroresTls << e.errorString();
+                         });
         if (!respuesta->isFinished())
             bucle.exec();
         h.estadoHttp = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -208,6 +249,13 @@ TransporteEnvio ConexionEnvio::transporte() const {
             h.error = QStringLiteral("El servicio de la Agencia Tributaria no ha respondido en %1 "
                                      "segundos.")
                           .arg(c.segundosRespuesta);
+        } else if (error == QNetworkReply::SslHandshakeFailedError && !erroresTls.isEmpty()) {
+            h.error = QStringLiteral("No se puede conectar con el servicio de la Agencia "
+                                     "Tributaria: el certificado del servicio no es de confianza "
+                                     "(%1). Si el servicio tiene un certificado de una autoridad "
+                                     "propia, indique su fichero en \"Autoridad de "
+                                     "certificación\" en la configuración.")
+                          .arg(erroresTls.join(QStringLiteral("; ")));
         } else {
             h.error = QStringLiteral("No se puede conectar con el servicio de la Agencia "
                                      "Tributaria: %1")

@@ -79,9 +79,16 @@ struct ConexionEnvio {
     QString direccion;
     QString certificado;
     QString clave;
+    // A file of the authority (PEM or DER) of a service with a certificate of its own, such as
+    // a test service; empty for the agency's, which the system's authorities vouch for.
+    QString autoridad;
     int segundosRespuesta = 60;
-    // Authorities trusted besides the system's, for a service with a certificate of its own.
+    // Authorities trusted besides the system's: the file's, once loaded, and any given here.
     QList<QSslCertificate> autoridades;
+
+    // Adds the certificates of the file `autoridad` to `autoridades`; false, with the reason
+    // for the user, when the file cannot be read or holds no certificate.
+    bool cargarAutoridad(QString *error);
 
     // Posts with Qt Network over TLS, presenting the certificate, and waits for the answer on
     // an event loop of its own: usable on any thread.

@@ -1,18 +1,16 @@
 #include "ProgramaTemporal.h"
+#include "ServicioPrueba.h"
 #include "invoicing/EnvioRegistros.h"
 #include "invoicing/RegistroFacturacion.h"
 #include "invoicing/XmlRegistro.h"
 #include "store/Connection.h"
+#include "store/IniFile.h"
 #include "store/Statement.h"
 #include "store/Transaction.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,128 +19,6 @@
 namespace {
 
 const QString kNif = QStringLiteral("B12345678");
-
-// A stand-in for the tax agency's service on this machine: HTTPS on a local port, requiring the
-// client's certificate, answering every message with the text `respuesta` builds from the
-// request, or not at all while `callar` is set.
-class ServicioLocal : public QObject {
-public:
-    std::function<QByteArray(const QByteArray &peticion)> respuesta;
-    bool callar = false;
-    QList<QByteArray> peticiones;
-    QList<QSslCertificate> certificadosCliente;
-
-    bool iniciar(const QSslCertificate &certificado, const QSslKey &clave,
-                 const QSslCertificate &autoridadCliente) {
-        QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-        c.setLocalCertificate(certificado);
-        c.setPrivateKey(clave);
-        c.setCaCertificates({autoridadCliente});
-        c.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        m_servidor.setSslConfiguration(c);
-        connect(&m_servidor, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket *s = m_servidor.nextPendingConnection())
-                atender(static_cast<QSslSocket *>(s));
-        });
-        return m_servidor.listen(QHostAddress::LocalHost);
-    }
-    QString direccion() const {
-        return QStringLiteral("https://localhost:%1/wlpl/TIKE-CONT/ws/SistemaFacturacion/"
-                              "VerifactuSOAP")
-            .arg(m_servidor.serverPort());
-    }
-
-private:
-    void atender(QSslSocket *s) {
-        certificadosCliente << s->peerCertificate();
-        auto *leido = new QByteArray;
-        connect(s, &QObject::destroyed, this, [leido] { delete leido; });
-        connect(s, &QIODevice::readyRead, this, [this, s, leido] {
-            leido->append(s->readAll());
-            const qsizetype fin = leido->indexOf("\r\n\r\n");
-            if (fin < 0)
-                return;
-            static const QRegularExpression largo(QStringLiteral("content-length:\\s*(\\d+)"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-            const auto m = largo.match(QString::fromLatin1(leido->left(fin)));
-            const qsizetype cuerpo = m.hasMatch() ? m.captured(1).toLongLong() : 0;
-            if (leido->size() < fin + 4 + cuerpo)
-                return;
-            const QByteArray peticion = leido->mid(fin + 4, cuerpo);
-            leido->clear();
-            peticiones << peticion;
-            if (callar)
-                return;
-            const QByteArray texto = respuesta(peticion);
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
-                     "Connection: close\r\nContent-Length: " +
-                     QByteArray::number(texto.size()) + "\r\n\r\n" + texto);
-            s->disconnectFromHost();
-        });
-        connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
-    }
-    QSslServer m_servidor;
-};
-
-// The service's answer: one line per record of the request, each with the state `estado` gives
-// its invoice number, as the service's documentation shows them.
-QByteArray contestar(const QByteArray &peticion, int espera,
-                     const std::function<QString(const QString &numero)> &estado) {
-    QDomDocument d;
-    d.setContent(peticion, true);
-    QString lineas;
-    bool todos = true;
-    const QDomNodeList registros =
-        d.elementsByTagNameNS(XmlRegistro::NsLR, QStringLiteral("RegistroFactura"));
-    for (int i = 0; i < registros.size(); ++i) {
-        const QDomElement r = registros.at(i).firstChildElement();
-        const bool alta = r.localName() == QStringLiteral("RegistroAlta");
-        const QString numero =
-            r.firstChildElement(QStringLiteral("IDFactura")).childNodes().at(1).toElement().text();
-        const QString e = estado(numero);
-        todos = todos && e == QStringLiteral("Correcto");
-        QString error;
-        if (e != QStringLiteral("Correcto"))
-            error = QStringLiteral("<tikR:CodigoErrorRegistro>%1</tikR:CodigoErrorRegistro>"
-                                   "<tikR:DescripcionErrorRegistro>%2</"
-                                   "tikR:DescripcionErrorRegistro>")
-                        .arg(e == QStringLiteral("Incorrecto") ? 1100 : 2000)
-                        .arg(e == QStringLiteral("Incorrecto")
-                                 ? QStringLiteral("Valor o tipo incorrecto del campo: NIF")
-                                 : QStringLiteral("El NIF del destinatario no está censado"));
-        lineas +=
-            QStringLiteral("<tikR:RespuestaLinea><tikR:IDFactura><tik:IDEmisorFactura>%1</"
-                           "tik:IDEmisorFactura><tik:NumSerieFactura>%2</tik:NumSerieFactura>"
-                           "<tik:FechaExpedicionFactura>14-01-2027</tik:FechaExpedicionFactura></"
-                           "tikR:IDFactura><tikR:Operacion><tik:TipoOperacion>%3</"
-                           "tik:TipoOperacion></tikR:Operacion><tikR:EstadoRegistro>%4</"
-                           "tikR:EstadoRegistro>%5</tikR:RespuestaLinea>")
-                .arg(kNif, numero, alta ? QStringLiteral("Alta") : QStringLiteral("Anulacion"), e,
-                     error);
-    }
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope "
-               "xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\"><env:Header/><env:Body "
-               "Id=\"Body\"><tikR:RespuestaRegFactuSistemaFacturacion "
-               "xmlns:tikR=\"https://www2.agenciatributaria.gob.es/static_files/common/internet/"
-               "dep/aplicaciones/es/aeat/tike/cont/ws/RespuestaSuministro.xsd\" "
-               "xmlns:tik=\"%1\"><tikR:CSV>A-YDSW8NLFLANWPM</tikR:CSV><tikR:DatosPresentacion>"
-               "<tik:NIFPresentador>%2</tik:NIFPresentador><tik:TimestampPresentacion>"
-               "2027-01-15T10:00:05+01:00</tik:TimestampPresentacion></"
-               "tikR:DatosPresentacion><tikR:Cabecera><tik:ObligadoEmision><tik:NombreRazon>"
-               "TRANSPORTES</tik:NombreRazon><tik:NIF>%2</tik:NIF></tik:ObligadoEmision></"
-               "tikR:Cabecera><tikR:TiempoEsperaEnvio>%3</tikR:TiempoEsperaEnvio>"
-               "<tikR:EstadoEnvio>%4</tikR:EstadoEnvio>%5</"
-               "tikR:RespuestaRegFactuSistemaFacturacion></env:Body></env:Envelope>")
-        .arg(XmlRegistro::NsSF, kNif)
-        .arg(espera)
-        .arg(todos ? QStringLiteral("Correcto") : QStringLiteral("ParcialmenteCorrecto"), lineas)
-        .toUtf8();
-}
-
-int registrosEn(const QByteArray &peticion) {
-    return int(peticion.count("<sfLR:RegistroFactura>"));
-}
 
 } // namespace
 
@@ -155,9 +31,7 @@ class TstEnvioRegistros : public QObject {
     std::unique_ptr<ProgramaTemporal> programa;
     std::unique_ptr<Connection> db;
     QTemporaryDir claves;
-    QSslCertificate certServidor;
-    QSslKey claveServidor;
-    QSslCertificate certCliente;
+    CertificadosPrueba certificados;
     const EmisorRegistro emisor{kNif, QStringLiteral("TRANSPORTES PRUEBA S.L."), "1"};
 
     static QDateTime momento(int segundos) {
@@ -211,41 +85,25 @@ class TstEnvioRegistros : public QObject {
     ConexionEnvio conexion(const ServicioLocal &s, const QString &clave = "secreta") {
         ConexionEnvio c;
         c.direccion = s.direccion();
-        c.certificado = claves.filePath(QStringLiteral("cliente.p12"));
+        c.certificado = certificados.ficheroCliente();
         c.clave = clave;
         c.segundosRespuesta = 2;
-        c.autoridades = {certServidor};
+        c.autoridades = {certificados.autoridad};
         return c;
     }
 
-    bool openssl(const QStringList &argumentos) {
-        QProcess p;
-        p.setWorkingDirectory(claves.path());
-        p.start(QStringLiteral("openssl"), argumentos);
-        return p.waitForFinished(60000) && p.exitCode() == 0;
+    bool iniciar(ServicioLocal &s) {
+        return s.iniciar(certificados.servidor, certificados.claveServidor, certificados.autoridad);
     }
 
 private slots:
     void initTestCase() {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty(),
                  "openssl is installed by scripts/install-deps.sh");
-        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "servidor.key",
-                         "-out", "servidor.crt", "-days", "2", "-subj", "/CN=localhost", "-addext",
-                         "subjectAltName=DNS:localhost"}));
-        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "cliente.key",
-                         "-out", "cliente.crt", "-days", "2", "-subj",
-                         "/CN=TRANSPORTES PRUEBA/serialNumber=B12345678"}));
-        QVERIFY(openssl({"pkcs12", "-export", "-in", "cliente.crt", "-inkey", "cliente.key", "-out",
-                         "cliente.p12", "-passout", "pass:secreta"}));
-        auto leer = [this](const char *nombre) {
-            QFile f(claves.filePath(QString::fromLatin1(nombre)));
-            f.open(QIODevice::ReadOnly);
-            return f.readAll();
-        };
-        certServidor = QSslCertificate(leer("servidor.crt"));
-        claveServidor = QSslKey(leer("servidor.key"), QSsl::Rsa);
-        certCliente = QSslCertificate(leer("cliente.crt"));
-        QVERIFY(!certServidor.isNull() && !claveServidor.isNull() && !certCliente.isNull());
+        QString error;
+        QVERIFY2(certificados.preparar(claves.path(), QStringLiteral("secreta"), &error),
+                 qPrintable(error));
+        QCOMPARE(certificados.clave, QStringLiteral("secreta"));
     }
 
     void init() {
@@ -333,7 +191,7 @@ private slots:
         QFETCH(int, pendientes);
         QFETCH(qint64, codigo);
         ServicioLocal servicio;
-        QVERIFY(servicio.iniciar(certServidor, claveServidor, certCliente));
+        QVERIFY(iniciar(servicio));
         servicio.respuesta = [&](const QByteArray &p) {
             return contestar(p, 60, [&](const QString &n) {
                 return n == "F-2" ? estado : QStringLiteral("Correcto");
@@ -345,7 +203,7 @@ private slots:
         const ResultadoEnvio r = envio.enviarPendientes(conexion(servicio).transporte());
         QVERIFY2(r.fallo.isEmpty(), qPrintable(r.fallo));
         QCOMPARE(servicio.peticiones.size(), 1);
-        QCOMPARE(servicio.certificadosCliente.value(0), certCliente);
+        QCOMPARE(servicio.certificadosCliente.value(0), certificados.cliente);
         QCOMPARE(r.pendientes, pendientes);
         QCOMPARE(estadoDe("F-1"), EstadoEnvioRegistro::Correcto);
         QCOMPARE(estadoDe("F-2"), estado);
@@ -376,7 +234,7 @@ private slots:
     void sinRespuesta() {
         QFETCH(QString, caso);
         ServicioLocal servicio;
-        QVERIFY(servicio.iniciar(certServidor, claveServidor, certCliente));
+        QVERIFY(iniciar(servicio));
         servicio.callar = caso == "callar";
         servicio.respuesta = [](const QByteArray &) {
             return QByteArrayLiteral(
@@ -413,11 +271,59 @@ private slots:
         QCOMPARE(envio.numeroPendientes(), 0);
     }
 
+    // A service with a certificate of its own is trusted only through the authority file of
+    // the settings; without it, or with a file that gives no authority, nothing goes and every
+    // record waits with a reason the user can act on.
+    void autoridad_data() {
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QString>("fallo");
+        QTest::newRow("autoridad del servicio") << "autoridad.crt" << QString();
+        QTest::newRow("sin autoridad") << ""
+                                       << "el certificado del servicio no es de confianza";
+        QTest::newRow("fichero que no existe") << "no-existe.crt"
+                                               << "no existe";
+        QTest::newRow("fichero sin certificados") << "clave.txt"
+                                                  << "no contiene ningún certificado";
+    }
+    void autoridad() {
+        QFETCH(QString, fichero);
+        QFETCH(QString, fallo);
+        ServicioLocal servicio;
+        QVERIFY(iniciar(servicio));
+        servicio.respuesta = [](const QByteArray &p) {
+            return contestar(p, 0, [](const QString &) { return QStringLiteral("Correcto"); });
+        };
+        emitir("F-1", 100);
+        ConexionEnvio c = conexion(servicio);
+        c.autoridades.clear();
+        c.autoridad = fichero.isEmpty() ? QString() : claves.filePath(fichero);
+        {
+            IniFile ini(claves.filePath(QStringLiteral("Velmora.INI")));
+            c.escribir(ini);
+        }
+        const ConexionEnvio leida =
+            ConexionEnvio::leer(IniFile(claves.filePath(QStringLiteral("Velmora.INI"))));
+        QCOMPARE(leida.autoridad, c.autoridad);
+        c.autoridad = leida.autoridad;
+        EnvioRegistros envio(*db, emisor);
+        const ResultadoEnvio r = envio.enviarPendientes(c.transporte());
+        if (fallo.isEmpty()) {
+            QVERIFY2(r.fallo.isEmpty(), qPrintable(r.fallo));
+            QCOMPARE(estadoDe("F-1"), EstadoEnvioRegistro::Correcto);
+            QCOMPARE(servicio.peticiones.size(), 1);
+            return;
+        }
+        QVERIFY2(r.fallo.contains(fallo), qPrintable(r.fallo));
+        QVERIFY(servicio.peticiones.isEmpty());
+        QCOMPARE(envio.numeroPendientes(), 1);
+        QCOMPARE(envio.estados().at(0).descripcion, r.fallo);
+    }
+
     // The wait the answer demands holds for the next message, unless 1,000 records are ready:
     // 1,500 records go as a full message at once and the rest once the wait is over.
     void esperaYLotes() {
         ServicioLocal servicio;
-        QVERIFY(servicio.iniciar(certServidor, claveServidor, certCliente));
+        QVERIFY(iniciar(servicio));
         servicio.respuesta = [](const QByteArray &p) {
             return contestar(p, 60, [](const QString &) { return QStringLiteral("Correcto"); });
         };

@@ -93,12 +93,15 @@ private slots:
                 ->setText(QStringLiteral("/home/oficina/empresa.p12"));
             dialogo.findChild<QLineEdit *>(QStringLiteral("TxtClaveCertificado"))
                 ->setText(QStringLiteral("Clave-Muy-Secreta-77"));
+            dialogo.findChild<QLineEdit *>(QStringLiteral("TxtAutoridad"))
+                ->setText(QStringLiteral("/home/oficina/autoridad.crt"));
             dialogo.guardar();
         }
         QCOMPARE(mensajes.pendientes(), 0);
         const ConexionEnvio leida = ConexionEnvio::leer(IniFile(programa->ini()));
         QCOMPARE(leida.direccion, QStringLiteral("https://localhost:9/VerifactuSOAP"));
         QCOMPARE(leida.certificado, QStringLiteral("/home/oficina/empresa.p12"));
+        QCOMPARE(leida.autoridad, QStringLiteral("/home/oficina/autoridad.crt"));
         QCOMPARE(ClaveCertificado::sesion(), QStringLiteral("Clave-Muy-Secreta-77"));
         QVERIFY(RegistroFacturacion(*datos->db).ajustes().envia);
         QVERIFY(EnvioRegistros(*datos->db, emisorDeEmpresa()).activo());
