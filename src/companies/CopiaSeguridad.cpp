@@ -18,8 +18,8 @@ namespace {
 
 using namespace Carpetas;
 
-const QString kEmpresa = QStringLiteral("Empresa");
-const QString kCopia = QStringLiteral("Copia Seguridad");
+const QString &kEmpresa = kSeccionEmpresa;
+const QString &kCopia = kSeccionCopia;
 
 } // namespace
 
@@ -140,24 +140,6 @@ bool escribirLog(const Empresa &empresa, const QString &carpetaPrograma, const Q
             ok && log.writeBool(kEmpresa, QStringLiteral("AjustarTamano"), st.columnInt64(16) != 0);
     st.reset();
     return ok && log.writeString(kEmpresa, QStringLiteral("Ficheros"), QStringLiteral("1"));
-}
-
-Datos leerLog(const QString &carpeta) {
-    Datos d;
-    const QString fichero = QDir(carpeta).filePath(kLog);
-    if (!QFileInfo::exists(fichero))
-        return d;
-    const IniFile log(fichero);
-    d.nombre = log.readString(kEmpresa, QStringLiteral("Nombre"), QString());
-    d.id = log.readInteger(kEmpresa, QStringLiteral("ID"), 0);
-    d.conId = log.keyExists(kEmpresa, QStringLiteral("ID"));
-    d.ruta = log.readString(kEmpresa, QStringLiteral("Ruta"), QString());
-    d.fecha = log.readDate(kCopia, QStringLiteral("Fecha"), QDate::currentDate());
-    const QTime hora = QTime::fromString(log.readString(kCopia, QStringLiteral("Hora"), QString()),
-                                         QStringLiteral("HH:mm:ss"));
-    d.hora = hora.isValid() ? hora : QTime::currentTime();
-    d.usuario = log.readString(kCopia, QStringLiteral("Usuario"), QString());
-    return d;
 }
 
 bool copiarFicheros(const QString &desde, const QString &hasta,

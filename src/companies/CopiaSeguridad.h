@@ -17,6 +17,9 @@ namespace CopiaSeguridad {
 
 inline const QString kLog = QStringLiteral("CopiaSeguridad.log");
 inline const QString kBase = QStringLiteral("datos.db");
+// The log's sections: the company and the moment of the copy.
+inline const QString kSeccionEmpresa = QStringLiteral("Empresa");
+inline const QString kSeccionCopia = QStringLiteral("Copia Seguridad");
 // The journal of a copy in progress, inside the folder being written.
 inline const QString &kPreparacion = Carpetas::kPreparacion;
 
