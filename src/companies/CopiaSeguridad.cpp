@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QVariant>
+#include <cstdio>
 #include <memory>
 
 namespace CopiaSeguridad {
@@ -79,8 +80,12 @@ QString motivoRestauracionRechazada(const QString &destino, const QString &carpe
         .value_or(QString());
 }
 
-bool escribirLog(const Empresa &empresa, const QString &carpetaPrograma, const QDateTime &ahora) {
-    IniFile log(QDir(empresa.carpeta).filePath(kLog));
+namespace {
+
+// Writes every key of the log into `fichero`.
+bool escribirClaves(const QString &fichero, const Empresa &empresa, const QString &carpetaPrograma,
+                    const QDateTime &ahora) {
+    IniFile log(fichero);
     bool ok = log.writeString(kEmpresa, QStringLiteral("Nombre"), empresa.nombre) &&
               log.writeString(kEmpresa, QStringLiteral("Ruta"), empresa.carpeta) &&
               log.writeDate(kCopia, QStringLiteral("Fecha"), ahora.date()) &&
@@ -140,6 +145,30 @@ bool escribirLog(const Empresa &empresa, const QString &carpetaPrograma, const Q
             ok && log.writeBool(kEmpresa, QStringLiteral("AjustarTamano"), st.columnInt64(16) != 0);
     st.reset();
     return ok && log.writeString(kEmpresa, QStringLiteral("Ficheros"), QStringLiteral("1"));
+}
+
+} // namespace
+
+bool escribirLog(const Empresa &empresa, const QString &carpetaPrograma, const QDateTime &ahora) {
+    // The keys go into a working copy inside the folder's journal, which replaces the log at once
+    // when all are written: a kill leaves the log of the last backup or of this one, never a mix,
+    // and the next opening discards the working copy with the journal.
+    const QString log = QDir(empresa.carpeta).filePath(kLog);
+    const QString prep = QDir(empresa.carpeta).filePath(kPreparacion);
+    const bool creada = !QFileInfo::exists(prep);
+    if (creada && !QDir().mkpath(prep))
+        return false;
+    const QString nuevo = QDir(prep).filePath(kLog + QStringLiteral(".nuevo"));
+    QFile::remove(nuevo);
+    const bool ok = (!QFileInfo::exists(log) || QFile::copy(log, nuevo)) &&
+                    escribirClaves(nuevo, empresa, carpetaPrograma, ahora) &&
+                    std::rename(QFile::encodeName(nuevo).constData(),
+                                QFile::encodeName(log).constData()) == 0 &&
+                    sincronizar(empresa.carpeta);
+    QFile::remove(nuevo);
+    if (creada)
+        QDir().rmdir(prep);
+    return ok;
 }
 
 bool copiarFicheros(const QString &desde, const QString &hasta,
