@@ -64,6 +64,12 @@ bool Arranque::iniciar() {
     } catch (const StoreError &e) {
         msError(e.message());
     }
+    // A restore a kill interrupted between the company's files and its registry record.
+    try {
+        CopiaSeguridad::terminarRestauracion(Programa::carpeta());
+    } catch (const StoreError &e) {
+        msError(e.message());
+    }
 
     const IniFile ini(Programa::ficheroIni());
     const QString contrasena = ini.readString(Clave::Aplicacion, Clave::Otros, QString());

@@ -237,6 +237,61 @@ void registrarEmpresa(const QString &carpetaPrograma, const QString &carpetaCopi
     st.reset();
 }
 
+namespace {
+
+// The note of a restore in progress, in the program folder: the backup folder and the
+// destination, one a line.
+QString notaRestauracion(const QString &carpetaPrograma) {
+    return QDir(carpetaPrograma).filePath(QStringLiteral(".velmora-restauracion"));
+}
+
+QByteArray contenido(const QString &fichero) {
+    QFile f(fichero);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+bool restaurar(const QString &carpetaPrograma, const QString &carpetaCopia, const QString &destino,
+               const std::function<void(const QString &)> &antesDeCopiar, QString *fallido,
+               const QDate &hoy) {
+    const QString nota = notaRestauracion(carpetaPrograma);
+    if (!escribirSincronizado(nota, (carpetaCopia + QLatin1Char('\n') + destino).toUtf8()) ||
+        !sincronizar(carpetaPrograma)) {
+        QFile::remove(nota);
+        if (fallido)
+            *fallido = nota;
+        return false;
+    }
+    if (!copiarFicheros(carpetaCopia, destino, antesDeCopiar, fallido)) {
+        QFile::remove(nota);
+        return false;
+    }
+    registrarEmpresa(carpetaPrograma, carpetaCopia, destino, hoy);
+    QFile::remove(nota);
+    sincronizar(carpetaPrograma);
+    return true;
+}
+
+void terminarRestauracion(const QString &carpetaPrograma, const QDate &hoy) {
+    const QString nota = notaRestauracion(carpetaPrograma);
+    if (!QFileInfo::exists(nota))
+        return;
+    const QStringList partes = QString::fromUtf8(contenido(nota)).split(QLatin1Char('\n'));
+    // A note cut short by the kill names no restore that got as far as the files.
+    if (partes.size() == 2 && !partes[0].isEmpty() && !partes[1].isEmpty()) {
+        const QString &copia = partes[0];
+        const QString &destino = partes[1];
+        recuperar(destino);
+        const QByteArray log = contenido(QDir(copia).filePath(kLog));
+        if (!log.isEmpty() && QFileInfo::exists(QDir(destino).filePath(kBase)) &&
+            contenido(QDir(destino).filePath(kLog)) == log)
+            registrarEmpresa(carpetaPrograma, copia, destino, hoy);
+    }
+    QFile::remove(nota);
+    sincronizar(carpetaPrograma);
+}
+
 int registrosPerdidos(const QString &carpetaCopia, const QString &destino) {
     const QString actual = QDir(destino).filePath(kBase);
     if (!QFileInfo(actual).isFile())

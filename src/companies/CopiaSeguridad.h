@@ -107,4 +107,19 @@ int registrosPerdidos(const QString &carpetaCopia, const QString &destino);
 void registrarEmpresa(const QString &carpetaPrograma, const QString &carpetaCopia,
                       const QString &carpetaEmpresa, const QDate &hoy = QDate::currentDate());
 
+// A restore as a whole: the files of the backup in `carpetaCopia` put in `destino`
+// (copiarFicheros) and the company registered when the registry lacks it (registrarEmpresa). A
+// note in the program folder names the restore while it runs, so that a kill between the files
+// and the record is finished at the next start (terminarRestauracion). False, with the file that
+// failed, when the old files are still there; throws StoreError when the registry cannot be
+// written (the note stays, and the next start registers the company).
+bool restaurar(const QString &carpetaPrograma, const QString &carpetaCopia, const QString &destino,
+               const std::function<void(const QString &fichero)> &antesDeCopiar,
+               QString *fallido = nullptr, const QDate &hoy = QDate::currentDate());
+
+// Finishes a restore of the program folder a kill interrupted: the interrupted copy in its
+// destination is finished or discarded, and when the destination then holds the backup's files
+// the company is registered. Throws StoreError when the registry cannot be written.
+void terminarRestauracion(const QString &carpetaPrograma, const QDate &hoy = QDate::currentDate());
+
 } // namespace CopiaSeguridad

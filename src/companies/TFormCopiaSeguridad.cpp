@@ -431,10 +431,17 @@ void TFormCopiaSeguridad::restaurar() {
     const bool progreso = a.progreso == 1;
     if (progreso)
         Progreso::mostrar(QStringLiteral("Restaurando copia de seguridad, espere por favor..."));
-    const bool ok = CopiaSeguridad::copiarFicheros(origen, destino, [progreso](const QString &f) {
-        if (progreso)
-            Progreso::texto(QStringLiteral("Copiando fichero ") + f);
-    });
+    bool ok = true;
+    QString errorRegistro; // the files are restored, the company could not be registered
+    try {
+        ok = CopiaSeguridad::restaurar(
+            Programa::carpeta(), origen, destino, [progreso](const QString &f) {
+                if (progreso)
+                    Progreso::texto(QStringLiteral("Copiando fichero ") + f);
+            });
+    } catch (const StoreError &e) {
+        errorRegistro = e.message();
+    }
     Progreso::cerrar();
     bloqueo.reset();
     if (!ok) {
@@ -444,14 +451,9 @@ void TFormCopiaSeguridad::restaurar() {
             "No se ha podido restaurar la copia correctamente. Inténtelo en otro momento."));
         return;
     }
-    try {
-        CopiaSeguridad::registrarEmpresa(Programa::carpeta(), origen, destino);
-    } catch (const StoreError &e) {
-        seleccionarCarpetaRestaurar(destino);
-        msError(e.message());
-        return;
-    }
     seleccionarCarpetaRestaurar(destino);
+    if (!errorRegistro.isEmpty())
+        msError(errorRegistro);
 }
 
 void TFormCopiaSeguridad::nuevaCarpeta() {
