@@ -430,6 +430,9 @@ QString motivoRutaRechazada(const QString &nueva, int codigo, const QString &car
     QList<Prohibida> lista = delPrograma(carpetaPrograma);
     for (const Registrada &r : otras(carpetaPrograma, codigo, {}))
         lista << prohibida(r.carpeta, false, deEmpresa(r));
+    // The company's later commands (creation, restore, deletion) refuse these: it cannot live
+    // there.
+    lista << delSistema({inicio(), resuelta(carpetaPrograma)});
     return rechazo(carpeta, lista, QStringLiteral("no se puede llegar a esa carpeta."))
         .value_or(QString());
 }

@@ -100,8 +100,8 @@ QStringList eliminarFicheros(const QString &carpeta);
 
 // Why `nueva` cannot become the folder of company `codigo`, in words for the user; empty when
 // it can: it must exist, hold a company database and be neither the program folder, "Tablas"
-// nor "TEMP" (nor inside those two) nor another company's folder. Throws StoreError when the
-// registry cannot be read.
+// nor "TEMP" (nor inside those two), another company's folder, "/", the home folder nor a
+// system folder. Throws StoreError when the registry cannot be read.
 QString motivoRutaRechazada(const QString &nueva, int codigo, const QString &carpetaPrograma);
 
 // Opens the company database of `carpeta` and closes it again, as the opening will: throws
