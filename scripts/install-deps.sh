@@ -8,6 +8,7 @@ packages=(
   qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libxlsxwriter-dev mdbtools-dev pxlib-dev mdbtools libqrencode-dev
+  libpq-dev postgresql
   libbenchmark-dev
   poppler-utils zbar-tools python3 python3-openpyxl libxml2-utils openssl
   xvfb xauth fonts-dejavu-core

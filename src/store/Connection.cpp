@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -159,6 +160,15 @@ void Connection::registerFunctions(sqlite3 *db) {
 void Connection::open() {
     if (isOpen())
         return;
+    if (isPostgres()) {
+        auto session = std::make_shared<PgSession>(m_serverParams);
+        m_pg = std::move(session);
+        // Changes of other computers arrive while this program waits for the user.
+        m_notifier = new QSocketNotifier(m_pg->socket(), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &Connection::readNotifications);
+        Q_EMIT opened();
+        return;
+    }
     const QString file = databaseFile();
     if (m_file.isEmpty()) {
         const QString folder = QFileInfo(file).absolutePath();
@@ -227,20 +237,28 @@ void Connection::open() {
 bool Connection::ensureOpen() {
     if (isOpen())
         return true;
-    if (m_path.isEmpty() && m_file.isEmpty())
+    if (m_path.isEmpty() && m_file.isEmpty() && !isPostgres())
         return false;
     open();
     return true;
 }
 
 void Connection::close() {
-    if (!m_db)
+    if (!isOpen())
         return;
     Q_EMIT aboutToClose();
     m_cache.clear();
     m_tableNamesRead = false;
     m_txDepth = 0;
     m_held.clear();
+    if (m_pg) {
+        delete m_notifier;
+        m_notifier = nullptr;
+        // Statements still held by cursors end with their cursors; the session waits for them.
+        m_pg.reset();
+        touchAll();
+        return;
+    }
     {
         QMutexLocker lock(&handles().mutex);
         handles().byHandle.remove(m_db);
@@ -259,8 +277,14 @@ const TableDef *Connection::tableDef(const QString &name) const {
 }
 
 bool Connection::tableExists(const QString &sqlName) const {
-    if (!m_db)
+    if (!isOpen())
         return false;
+    if (!m_tableNamesRead && m_pg) {
+        m_tableNames.clear();
+        for (const QString &t : m_pg->tableNames())
+            m_tableNames.insert(t);
+        m_tableNamesRead = true;
+    }
     if (!m_tableNamesRead) {
         m_tableNames.clear();
         Statement st(m_db,
@@ -273,17 +297,58 @@ bool Connection::tableExists(const QString &sqlName) const {
 }
 
 void Connection::exec(const QString &sql) {
-    if (!m_db)
+    if (!isOpen())
         throw StoreError(StoreError::State, QStringLiteral("La base de datos no está abierta."));
     m_tableNamesRead = false;
+    if (m_pg) {
+        const PgSql t = PgSql::translate(sql);
+        if (t.writes && !m_txDepth)
+            letGoOfReads();
+        m_pg->execRaw(t.sql.toUtf8());
+        afterServerStatement(t.writes ? t.writtenTable : QString());
+        return;
+    }
     Statement st(m_db, sql);
     st.exec();
+}
+
+int Connection::changes() const {
+    if (m_pg)
+        return m_pg->changes;
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+std::shared_ptr<PgSession> Connection::server() const {
+    if (!m_pg)
+        throw StoreError(StoreError::State, QStringLiteral("La base de datos no está abierta."));
+    return m_pg;
+}
+
+void Connection::afterServerStatement(const QString &writtenTable) {
+    if (!writtenTable.isEmpty())
+        touch(writtenTable);
+    readNotifications();
+}
+
+void Connection::readNotifications() {
+    if (!m_pg)
+        return;
+    for (const auto &[table, elsewhere] : m_pg->takeNotifications()) {
+        touch(table);
+        if (elsewhere)
+            Q_EMIT changedElsewhere(table);
+    }
+}
+
+void Connection::createServerDatabase(const ServerParams &params,
+                                      const QList<const TableDef *> &tables) {
+    PgSession(params).createSchema(tables);
 }
 
 Statement &Connection::cached(const QString &sql) {
     auto it = m_cache.find(sql);
     if (it == m_cache.end())
-        it = m_cache.insert(sql, std::make_shared<Statement>(m_db, sql));
+        it = m_cache.insert(sql, std::make_shared<Statement>(*this, sql));
     Statement &st = *it.value();
     st.reset();
     return st;
@@ -312,7 +377,9 @@ void Connection::releaseRead(HeldRead *cursor) {
 }
 
 void Connection::letGoOfReads() {
-    if (m_held.empty() || !m_db || !sqlite3_get_autocommit(m_db))
+    if (m_held.empty() || !isOpen())
+        return;
+    if (m_pg ? m_pg->inTransaction() : !sqlite3_get_autocommit(m_db))
         return;
     const std::vector<HeldRead *> held = std::move(m_held);
     m_held.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/PgBackend.h"
 #include "store/Schema.h"
 #include "store/Statement.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QLockFile;
+class QSocketNotifier;
 struct sqlite3;
 
 // A cursor that keeps a statement stepped part-way between calls, so that moving on reads one
@@ -66,12 +68,19 @@ public:
     // when the folder could not be put right: the opening is refused.
     static void setFolderRecovery(std::function<bool(const QString &folder)> recover);
     QString aliasName() const { return m_alias; }
+    // A database on a server instead of a folder or a file (see BACKENDS.md); only while
+    // closed. Every connection of this program and of others to it may write at once.
+    void setServer(const ServerParams &params) { m_serverParams = params; }
+    const ServerParams &serverParams() const { return m_serverParams; }
+    bool isPostgres() const { return m_serverParams.isSet(); }
+    // The open server connection; throws when it is not open.
+    std::shared_ptr<PgSession> server() const;
 
     // Opens the database. Throws StoreError when the folder or the file is missing or cannot be
     // opened; nothing is created on a failed open.
     void open();
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
     // Open, opening it again when it was closed with its folder or file still set (after a
     // backup or a restore the next table to open connects again). Throws as open() does.
     bool ensureOpen();
@@ -84,6 +93,8 @@ public:
     bool tableExists(const QString &sqlName) const;
 
     void exec(const QString &sql);
+    // The records the last INSERT, UPDATE or DELETE changed.
+    int changes() const;
     // A statement prepared once per connection; reset before each use, never held across calls.
     Statement &cached(const QString &sql);
 
@@ -108,6 +119,11 @@ public:
     void letGoOfReads();
     // What a statement on `db` calls before it writes or begins a transaction.
     static void beforeWriting(sqlite3 *db);
+    // What a statement on a server connection calls once it has run: the table it wrote, if
+    // any, and the changes the server announced meanwhile.
+    void afterServerStatement(const QString &writtenTable);
+    // Reads the server's announcements of changed tables now.
+    void readNotifications();
 
     // Creates a database file with the given tables and indexes (the template, the work tables).
     static void createDatabase(const QString &file, const QList<const TableDef *> &tables);
@@ -117,6 +133,10 @@ public:
     // keeps all its data in its one file and passes the engine's quick check; on any failure
     // `to` is removed and StoreError is thrown. `to` is synced to disk before this returns.
     static void copyDatabase(const QString &from, const QString &to);
+    // Creates the company tables, their indexes, functions and change announcements in an
+    // existing empty database of a server.
+    static void createServerDatabase(const ServerParams &params,
+                                     const QList<const TableDef *> &tables);
 
     // Persistent names for a folder. The company alias exists for the "Tablas" folder.
     static bool aliasExists(const QString &name);
@@ -129,6 +149,9 @@ public:
 Q_SIGNALS:
     void aboutToClose();
     void opened();
+    // Another program changed the table (by its SQL name in lower case) on the server; its
+    // version has already moved on.
+    void changedElsewhere(const QString &table);
 
 private:
     friend class Transaction;
@@ -144,6 +167,9 @@ private:
     QString m_driver = QStringLiteral("STANDARD");
     QString m_alias;
     sqlite3 *m_db = nullptr;
+    ServerParams m_serverParams;
+    std::shared_ptr<PgSession> m_pg;
+    QSocketNotifier *m_notifier = nullptr;
     bool m_lockFolder = false;
     std::shared_ptr<QLockFile> m_folderLock;
     QList<const TableDef *> m_tables;

@@ -4,8 +4,6 @@
 #include "store/FilterParser.h"
 #include "store/StoreError.h"
 
-#include <sqlite3.h>
-
 Query::Query(Connection *connection, QObject *parent) : DataSet(connection, parent) {
     if (connection)
         connect(connection, &Connection::aboutToClose, this, &Query::close);
@@ -212,7 +210,7 @@ void Query::open() {
 
 void Query::start() {
     const SqlCondition f = filterCondition();
-    auto st = std::make_unique<Statement>(m_conn->handle(), effectiveSql());
+    auto st = std::make_unique<Statement>(*m_conn, effectiveSql());
     bindParams(*st, f);
     dropStatement();
     m_stmt = std::move(st);
@@ -358,7 +356,7 @@ int Query::recordCount() {
     if (m_done)
         return int(m_rows.size());
     const SqlCondition f = filterCondition();
-    Statement st(m_conn->handle(), effectiveSql(QStringLiteral("COUNT(*)")));
+    Statement st(*m_conn, effectiveSql(QStringLiteral("COUNT(*)")));
     bindParams(st, f);
     return st.step() ? int(st.columnInt64(0)) : 0;
 }
@@ -391,7 +389,7 @@ void Query::prepare() {
         throw StoreError(StoreError::State,
                          QStringLiteral("No hay ninguna base de datos abierta."));
     m_tr = translate(m_sql);
-    Statement plain(m_conn->handle(), m_tr.sql);
+    Statement plain(*m_conn, m_tr.sql);
     describe(plain);
     m_prepared = m_sql;
 }
@@ -400,7 +398,7 @@ QVariantList Query::aggregate(const QStringList &sqlExpressions) {
     // Totals need no open query: only its text and the types of its columns.
     prepare();
     const SqlCondition f = filterCondition();
-    Statement st(m_conn->handle(), effectiveSql(sqlExpressions.join(QStringLiteral(", "))));
+    Statement st(*m_conn, effectiveSql(sqlExpressions.join(QStringLiteral(", "))));
     bindParams(st, f);
     QVariantList out;
     if (st.step())
@@ -415,10 +413,10 @@ int Query::execSql() {
                          QStringLiteral("No hay ninguna base de datos abierta."));
     close();
     m_tr = translate(m_sql);
-    Statement st(m_conn->handle(), m_tr.sql);
+    Statement st(*m_conn, m_tr.sql);
     bindParams(st, SqlCondition());
     st.exec();
-    return sqlite3_changes(m_conn->handle());
+    return m_conn->changes();
 }
 
 QVariant Query::storedValue(int i) const {

@@ -2,6 +2,7 @@
 
 #include "store/Connection.h"
 #include "store/Dates.h"
+#include "store/PgBackend.h"
 #include "store/StoreError.h"
 
 #include <QDate>
@@ -72,6 +73,23 @@ void throwSqliteError(sqlite3 *db, int rc, const QString &context) {
 }
 
 Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql) {
+    prepareSqlite(sql);
+}
+
+Statement::Statement(Connection &connection, const QString &sql) : m_sql(sql) {
+    if (connection.isPostgres()) {
+        m_pg = std::make_unique<PgStatement>(connection.server(), sql);
+        m_conn = &connection;
+        return;
+    }
+    m_db = connection.handle();
+    if (!m_db)
+        throw StoreError(StoreError::State, QStringLiteral("La base de datos no está abierta."));
+    prepareSqlite(sql);
+}
+
+void Statement::prepareSqlite(const QString &sql) {
+    sqlite3 *db = m_db;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -99,7 +117,7 @@ Statement::~Statement() {
 
 Statement::Statement(Statement &&other) noexcept
     : m_db(other.m_db), m_stmt(other.m_stmt), m_sql(std::move(other.m_sql)),
-      m_writes(other.m_writes) {
+      m_writes(other.m_writes), m_pg(std::move(other.m_pg)), m_conn(other.m_conn) {
     other.m_stmt = nullptr;
 }
 
@@ -111,12 +129,16 @@ Statement &Statement::operator=(Statement &&other) noexcept {
         m_stmt = other.m_stmt;
         m_sql = std::move(other.m_sql);
         m_writes = other.m_writes;
+        m_pg = std::move(other.m_pg);
+        m_conn = other.m_conn;
         other.m_stmt = nullptr;
     }
     return *this;
 }
 
 void Statement::reset() {
+    if (m_pg) [[unlikely]]
+        return m_pg->reset();
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
@@ -170,6 +192,8 @@ QVariant Statement::fromStorage(const QVariant &stored, FieldType type) {
 
 void Statement::bind(int position, const QVariant &value) {
     const QVariant v = toStorage(value);
+    if (m_pg) [[unlikely]]
+        return m_pg->bind(position, v);
     int rc = SQLITE_OK;
     if (v.isNull()) {
         rc = sqlite3_bind_null(m_stmt, position);
@@ -188,7 +212,8 @@ void Statement::bind(int position, const QVariant &value) {
 
 void Statement::bind(const QString &name, const QVariant &value) {
     const QByteArray key = (name.startsWith(':') ? name : ':' + name).toUtf8();
-    const int position = sqlite3_bind_parameter_index(m_stmt, key.constData());
+    const int position = m_pg ? m_pg->bindIndex(QString::fromUtf8(key))
+                              : sqlite3_bind_parameter_index(m_stmt, key.constData());
     if (position == 0)
         throw StoreError(StoreError::NotFound,
                          QStringLiteral("La consulta no tiene el parámetro %1.").arg(name));
@@ -201,15 +226,28 @@ void Statement::bindAll(const QVariantList &values, int first) {
 }
 
 int Statement::parameterCount() const {
+    if (m_pg) [[unlikely]]
+        return m_pg->parameterCount();
     return sqlite3_bind_parameter_count(m_stmt);
 }
 
 QString Statement::parameterName(int position) const {
+    if (m_pg) [[unlikely]]
+        return m_pg->parameterName(position);
     const char *n = sqlite3_bind_parameter_name(m_stmt, position);
     return n ? QString::fromUtf8(n) : QString();
 }
 
 bool Statement::step() {
+    if (m_pg) [[unlikely]] {
+        if (m_pg->hasRun())
+            return m_pg->step();
+        if (m_pg->writes() && !m_conn->transactionDepth())
+            m_conn->letGoOfReads();
+        const bool row = m_pg->step();
+        m_conn->afterServerStatement(m_pg->writes() ? m_pg->writtenTable() : QString());
+        return row;
+    }
     // A write outside a transaction first ends the reads that cursors of the connection hold
     // between calls: one taken before another connection wrote would make it fail as locked.
     if (m_writes && sqlite3_get_autocommit(m_db))
@@ -229,24 +267,34 @@ void Statement::exec() {
 }
 
 int Statement::columnCount() const {
+    if (m_pg) [[unlikely]]
+        return m_pg->columnCount();
     return sqlite3_column_count(m_stmt);
 }
 
 QString Statement::columnName(int i) const {
+    if (m_pg) [[unlikely]]
+        return m_pg->columnName(i);
     return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
 }
 
 QString Statement::columnTable(int i) const {
+    if (m_pg) [[unlikely]]
+        return m_pg->columnTable(i);
     const char *t = sqlite3_column_table_name(m_stmt, i);
     return t ? QString::fromUtf8(t) : QString();
 }
 
 QString Statement::columnOrigin(int i) const {
+    if (m_pg) [[unlikely]]
+        return m_pg->columnOrigin(i);
     const char *t = sqlite3_column_origin_name(m_stmt, i);
     return t ? QString::fromUtf8(t) : QString();
 }
 
 QVariant Statement::column(int i) const {
+    if (m_pg) [[unlikely]]
+        return m_pg->column(i);
     switch (sqlite3_column_type(m_stmt, i)) {
     case SQLITE_INTEGER:
         return qint64(sqlite3_column_int64(m_stmt, i));
@@ -262,20 +310,30 @@ QVariant Statement::column(int i) const {
 }
 
 double Statement::columnDouble(int i) const {
+    if (m_pg) [[unlikely]]
+        return m_pg->columnDouble(i);
     return sqlite3_column_double(m_stmt, i);
 }
 qint64 Statement::columnInt64(int i) const {
+    if (m_pg) [[unlikely]]
+        return m_pg->columnInt64(i);
     return sqlite3_column_int64(m_stmt, i);
 }
 bool Statement::columnIsNull(int i) const {
+    if (m_pg) [[unlikely]]
+        return m_pg->columnIsNull(i);
     return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
 }
 QByteArrayView Statement::columnUtf8(int i) const {
+    if (m_pg) [[unlikely]]
+        return m_pg->columnUtf8(i);
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
     return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
 }
 
 QVariant Statement::columnAs(int i, FieldType type) const {
+    if (m_pg) [[unlikely]]
+        return fromStorage(m_pg->column(i), type);
     const int t = sqlite3_column_type(m_stmt, i);
     if (t == SQLITE_NULL)
         return QVariant();

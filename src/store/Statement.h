@@ -5,23 +5,28 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
+class Connection;
+class PgStatement;
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A prepared SQLite statement. Values are bound and read in the store's own representation:
-// dates as ISO text, logical values as 0/1.
+// A prepared statement, on the engine of its connection (see BACKENDS.md). Values are bound and
+// read in the store's own representation: dates as ISO text, logical values as 0/1.
 class Statement {
 public:
     Statement() = default;
     Statement(sqlite3 *db, const QString &sql);
+    // On whichever engine the connection has; throws when it is not open.
+    Statement(Connection &connection, const QString &sql);
     ~Statement();
     Statement(Statement &&other) noexcept;
     Statement &operator=(Statement &&other) noexcept;
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    bool isValid() const { return m_stmt != nullptr; }
+    bool isValid() const { return m_stmt != nullptr || m_pg != nullptr; }
     void reset();
     void bind(int position, const QVariant &value); // 1-based
     void bind(const QString &name, const QVariant &value);
@@ -49,10 +54,13 @@ public:
     static QVariant fromStorage(const QVariant &stored, FieldType type);
 
 private:
+    void prepareSqlite(const QString &sql);
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_sql;
     bool m_writes = false; // writes, or begins a transaction
+    std::unique_ptr<PgStatement> m_pg;
+    Connection *m_conn = nullptr; // set for statements on a server connection
 };
 
 // Turns a failed SQLite call into a StoreError: unique and primary-key violations become key

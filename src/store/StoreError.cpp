@@ -20,6 +20,8 @@ static int codeFor(StoreError::Kind kind) {
         return StoreError::kDatabase;
     case StoreError::State:
         return StoreError::kState;
+    case StoreError::Conflict:
+        return StoreError::kConflict;
     }
     return StoreError::kDatabase;
 }

@@ -17,6 +17,7 @@ public:
         NotFound,      // a table, field or file that does not exist
         Database,      // the database itself failed (disk, locked, corrupt)
         State,         // an operation that the cursor's state does not allow
+        Conflict,      // another computer changed the same data at the same time
     };
 
     static constexpr int kKeyViolation = 9729;
@@ -28,6 +29,7 @@ public:
     static constexpr int kNotFound = 10021;
     static constexpr int kDatabase = 10000;
     static constexpr int kState = 10245;
+    static constexpr int kConflict = 8708;
 
     StoreError(Kind kind, const QString &message, const QString &field = QString());
     // An error of the database engine: `cause` says in words what happened (disk full, damaged,

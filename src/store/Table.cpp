@@ -357,7 +357,7 @@ bool Table::openStream(const SqlCondition &extra) {
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.sql;
     sql += QStringLiteral(" ORDER BY ") + orderBy(Dir::Forward);
-    auto st = std::make_unique<Statement>(m_conn->handle(), sql);
+    auto st = std::make_unique<Statement>(*m_conn, sql);
     st->bindAll(where.binds);
     m_page.clear();
     m_page.reserve(2 * kPage);
@@ -1096,9 +1096,9 @@ QHash<qint64, QVector<QVariant>> Table::readRows(const QVector<qint64> &ids,
     QStringList marks;
     for (int i = 0; i < ids.size(); ++i)
         marks << QStringLiteral("?");
-    Statement st(m_conn->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid IN (%3)")
-                                       .arg(cols.join(QStringLiteral(", ")), tabla,
-                                            marks.join(QStringLiteral(", "))));
+    Statement st(*m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid IN (%3)")
+                              .arg(cols.join(QStringLiteral(", ")), tabla,
+                                   marks.join(QStringLiteral(", "))));
     for (int i = 0; i < ids.size(); ++i)
         st.bind(i + 1, ids[i]);
     while (st.step()) {

@@ -1,6 +1,7 @@
 #include "store/Transaction.h"
 
 #include "store/Connection.h"
+#include "store/StoreError.h"
 
 Transaction::Transaction(Connection &connection)
     : m_conn(connection), m_level(connection.m_txDepth) {
@@ -50,4 +51,19 @@ void Transaction::rollback() {
     }
     // Cursors may hold rows that no longer exist.
     m_conn.touchAll();
+}
+
+void Transaction::run(Connection &connection, const std::function<void()> &work) {
+    const bool outermost = connection.transactionDepth() == 0;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            Transaction tx(connection);
+            work();
+            tx.commit();
+            return;
+        } catch (const StoreError &e) {
+            if (e.kind() != StoreError::Conflict || !outermost || attempt > 0)
+                throw;
+        }
+    }
 }

@@ -15,8 +15,7 @@ class TstQuery : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        db.setPath(programa.crearEmpresa(1, QStringLiteral("PRUEBAS")));
-        db.open();
+        ABRIR_EMPRESA(programa, db, 1, QStringLiteral("PRUEBAS"));
         auto porte = [this](const char *num, QDate fecha, const QString &cliente, QVariant precio,
                             const QString &carga) {
             ProgramaTemporal::insertar(db, QStringLiteral("portes.DB"),

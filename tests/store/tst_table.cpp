@@ -26,6 +26,14 @@ class TstTable : public QObject {
     ProgramaTemporal programa;
     Connection db{QStringLiteral("VIVOZED")};
 
+    // Another connection to the company of `db`.
+    void mismaEmpresa(Connection &otra) const {
+        if (db.isPostgres())
+            otra.setServer(db.serverParams());
+        else
+            otra.setPath(db.path());
+    }
+
     struct Haul {
         qint64 id;
         QString numero;
@@ -56,8 +64,7 @@ class TstTable : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        db.setPath(programa.crearEmpresa(1, QStringLiteral("PRUEBAS")));
-        db.open();
+        ABRIR_EMPRESA(programa, db, 1, QStringLiteral("PRUEBAS"));
         // More hauls than one page, with empty dates and clients among them, inserted out of
         // order so that no order happens to follow the insertion order.
         QRandomGenerator rng(7);
@@ -138,7 +145,9 @@ private Q_SLOTS:
                 QCOMPARE(t->recNo(), n);
             if (esperando) {
                 QCoreApplication::processEvents();
-                QCOMPARE(sqlite3_txn_state(db.handle(), nullptr), SQLITE_TXN_NONE);
+                // The server's results are read whole: only the embedded engine holds a read.
+                if (!db.isPostgres())
+                    QCOMPARE(sqlite3_txn_state(db.handle(), nullptr), SQLITE_TXN_NONE);
             }
         }
         QStringList wanted;
@@ -373,7 +382,7 @@ private Q_SLOTS:
 
     void masterDetailFollowsAndFills() {
         TDatos datos;
-        datos.db->setPath(db.path());
+        mismaEmpresa(*datos.db);
         datos.db->open();
         ProgramaTemporal::insertar(*datos.db, QStringLiteral("viaje.DB"),
                                    {{"NumViaje", "000001/07"}});
@@ -413,7 +422,7 @@ private Q_SLOTS:
 
     void lookupFields() {
         TDatos datos;
-        datos.db->setPath(db.path());
+        mismaEmpresa(*datos.db);
         datos.db->open();
         ProgramaTemporal::insertar(*datos.db, QStringLiteral("cliente.DB"),
                                    {{"CIF", "B1"}, {"Apellidos", "TRANSPORTES PÉREZ"}});
@@ -487,7 +496,7 @@ private Q_SLOTS:
         QFETCH(QString, escrito);
         QFETCH(QString, clave);
         QCOMPARE(IdentityNumber::key(escrito), clave);
-        Statement st(db.handle(), QStringLiteral("SELECT IDENTITY_KEY(?)"));
+        Statement st(db, QStringLiteral("SELECT IDENTITY_KEY(?)"));
         st.bind(1, escrito);
         QVERIFY(st.step());
         QCOMPARE(st.column(0).toString(), clave);
@@ -498,7 +507,7 @@ private Q_SLOTS:
     // a lookup finds the record whose number is written otherwise.
     void identityNumbersFindTheirRecord() {
         TDatos datos;
-        datos.db->setPath(db.path());
+        mismaEmpresa(*datos.db);
         datos.db->open();
         ProgramaTemporal::insertar(*datos.db, QStringLiteral("Camioner.DB"),
                                    {{"CIF", "22222222J"}, {"Apellidos", "BLASCO"}});

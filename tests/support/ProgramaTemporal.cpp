@@ -1,4 +1,5 @@
 #include "ProgramaTemporal.h"
+#include "ServidorPrueba.h"
 
 #include "common/Configuracion.h"
 #include "common/Programa.h"
@@ -10,7 +11,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <sqlite3.h>
 
 ProgramaTemporal::ProgramaTemporal() {
     Programa::fijarCarpeta(m_dir.path());
@@ -64,12 +64,13 @@ qint64 ProgramaTemporal::insertar(Connection &db, const QString &tabla,
         marks << QStringLiteral("?");
         binds << it.value();
     }
-    Statement st(db.handle(),
-                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(Schema::quoteIdent(def->sqlName), cols.join(','), marks.join(',')));
+    Statement st(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(Schema::quoteIdent(def->sqlName), cols.join(','), marks.join(',')));
     st.bindAll(binds);
     st.exec();
-    return sqlite3_last_insert_rowid(db.handle());
+    Statement id(db, QStringLiteral("SELECT last_insert_rowid()"));
+    id.step();
+    return id.columnInt64(0);
 }
 
 QVariantMap ProgramaTemporal::fila(Connection &db, const QString &sql) {
@@ -81,4 +82,39 @@ QVariantMap ProgramaTemporal::fila(Connection &db, const QString &sql) {
         for (const QString &f : q.fieldNames())
             m.insert(f, q.value(f));
     return m;
+}
+
+bool ProgramaTemporal::enServidor() {
+    return qEnvironmentVariableIntValue("VELMORA_PRUEBAS_SERVIDOR") == 1;
+}
+
+bool ProgramaTemporal::servidorInstalado() {
+    return ServidorPrueba::instalado();
+}
+
+bool ProgramaTemporal::abrirEmpresa(Connection &db, int codigo, const QString &nombre,
+                                    QString *porque) {
+    if (!enServidor()) {
+        db.setPath(crearEmpresa(codigo, nombre));
+        db.open();
+        return true;
+    }
+    ServidorPrueba *servidor = ServidorPrueba::compartido(porque);
+    if (!servidor)
+        return false;
+    static int bases = 0;
+    const QString base = QStringLiteral("emp%1_%2").arg(codigo).arg(++bases);
+    if (!servidor->crearBase(base)) {
+        if (porque)
+            *porque = servidor->error();
+        return false;
+    }
+    ServerParams params;
+    params.host = servidor->socket();
+    params.database = base;
+    params.user = servidor->usuario();
+    Connection::createServerDatabase(params, Connection::companySchema());
+    db.setServer(params);
+    db.open();
+    return true;
 }
