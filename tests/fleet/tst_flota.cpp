@@ -21,7 +21,7 @@ class TstFlota : public QObject {
         ProgramaTemporal::insertar(*datos->db, QString::fromUtf8(tabla), valores);
     }
     int cuenta(const QString &sql) {
-        Statement st(datos->db->handle(), sql);
+        Statement st(*datos->db, sql);
         return st.step() ? int(st.columnInt64(0)) : -1;
     }
     void viaje(const char *num, const char *tractor, const char *remolque, QVariant kmLlegada) {
@@ -35,8 +35,7 @@ private Q_SLOTS:
     void init() {
         programa = std::make_unique<ProgramaTemporal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
     }
     void cleanup() {
         datos.reset();
