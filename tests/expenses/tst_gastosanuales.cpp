@@ -139,8 +139,7 @@ private Q_SLOTS:
     void init() {
         programa = std::make_unique<ProgramaTemporal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
     }
     void cleanup() {
         datos.reset();
