@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev libxlsxwriter-dev mdbtools-dev pxlib-dev mdbtools libqrencode-dev
   libpq-dev postgresql
   libbenchmark-dev
+  clang libclang-rt-14-dev
   poppler-utils zbar-tools python3 python3-openpyxl libxml2-utils openssl
   xvfb xauth fonts-dejavu-core
 )
