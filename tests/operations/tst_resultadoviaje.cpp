@@ -42,14 +42,14 @@ class TstResultadoViaje : public QObject {
     }
 
     QVariantList columna(const QString &sql) {
-        Statement st(datos->db->handle(), sql);
+        Statement st(*datos->db, sql);
         QVariantList out;
         while (st.step())
             out << st.column(0);
         return out;
     }
     QVariantMap viaje(const QString &num) {
-        Statement st(datos->db->handle(), QStringLiteral("SELECT * FROM viaje WHERE NumViaje = ?"));
+        Statement st(*datos->db, QStringLiteral("SELECT * FROM viaje WHERE NumViaje = ?"));
         st.bind(1, num);
         QVariantMap m;
         if (st.step())
@@ -63,7 +63,8 @@ class TstResultadoViaje : public QObject {
         for (const char *t : {"gasautop", "gascombu", "gasviaje"})
             for (const QVariant &v :
                  columna(QStringLiteral("SELECT COALESCE(Matricula, '-') || ' ' || "
-                                        "COALESCE(Mes, '-') || ' ' || COALESCE(Ano, '-') FROM %1 "
+                                        "COALESCE(CAST(Mes AS TEXT), '-') || ' ' || "
+                                        "COALESCE(CAST(Ano AS TEXT), '-') FROM %1 "
                                         "WHERE NumViaje = '%2' ORDER BY NumRegistro")
                              .arg(QLatin1String(t), num)))
                 out << QLatin1String(t) + QLatin1Char(' ') + v.toString();
@@ -82,6 +83,16 @@ class TstResultadoViaje : public QObject {
         }
     }
     void fallarAlGuardar(const char *num) {
+        if (datos->db->isPostgres()) {
+            datos->db->exec(
+                QStringLiteral("CREATE FUNCTION falla() RETURNS trigger LANGUAGE plpgsql "
+                               "AS $$ BEGIN RAISE EXCEPTION 'disco lleno'; END $$"));
+            datos->db->exec(
+                QStringLiteral("CREATE TRIGGER falla BEFORE UPDATE ON viaje FOR EACH ROW "
+                               "WHEN (NEW.NumViaje = '%1') EXECUTE FUNCTION falla()")
+                    .arg(QLatin1String(num)));
+            return;
+        }
         datos->db->exec(QStringLiteral("CREATE TRIGGER falla BEFORE UPDATE ON viaje "
                                        "WHEN NEW.NumViaje = '%1' "
                                        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END")
@@ -92,8 +103,7 @@ private Q_SLOTS:
     void init() {
         programa = std::make_unique<ProgramaTemporal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         // Other drivers with other rates, for a trip whose driver is missing not to take theirs.
         insertar(
             "Camioner.DB",
@@ -257,7 +267,7 @@ private Q_SLOTS:
 
         for (auto it = camionero.begin(); it != camionero.end(); ++it) {
             Statement st(
-                datos->db->handle(),
+                *datos->db,
                 QStringLiteral("UPDATE Camioner SET %1 = ? WHERE CIF = '11111111H'").arg(it.key()));
             st.bind(1, it.value());
             st.exec();
