@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTextStream>
 #include <QTime>
 
@@ -345,6 +346,18 @@ int lineaDeOrdenes(const QString &carpetaPrograma, const QStringList &argumentos
         salida << QStringLiteral("No se puede crear la empresa en %1: ya hay una empresa en esa "
                                  "carpeta.\n")
                       .arg(destino);
+        return 1;
+    }
+    // A program open on the same folder rewrites the registry and the settings file as it
+    // pleases: the new company would be lost from them.
+    QLockFile bloqueo(QDir(carpetaPrograma).filePath(QString::fromLatin1(Connection::kLockFile)));
+    bloqueo.setStaleLockTime(0);
+    if (!bloqueo.tryLock(0)) {
+        salida << (bloqueo.error() == QLockFile::LockFailedError
+                       ? QStringLiteral("El programa está abierto en la carpeta %1: ciérrelo "
+                                        "antes de importar.\n")
+                       : QStringLiteral("No se puede escribir en la carpeta del programa %1.\n"))
+                      .arg(QDir::toNativeSeparators(carpetaPrograma));
         return 1;
     }
     try {

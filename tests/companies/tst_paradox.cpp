@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -410,6 +411,19 @@ private Q_SLOTS:
         QTextStream salida(&texto);
         QCOMPARE(ImportacionParadox::lineaDeOrdenes(programa.carpeta(), {antigua.path()}, salida),
                  2);
+        {
+            // Not while the program is open on the same folder.
+            QLockFile abierto(
+                QDir(programa.carpeta()).filePath(QString::fromLatin1(Connection::kLockFile)));
+            QVERIFY(abierto.tryLock(0));
+            QCOMPARE(ImportacionParadox::lineaDeOrdenes(programa.carpeta(),
+                                                        {antigua.path(), destino}, salida),
+                     1);
+            salida.flush();
+            QVERIFY2(texto.contains(QStringLiteral("ciérrelo antes de importar")),
+                     qPrintable(texto));
+            QVERIFY(!QFileInfo::exists(destino));
+        }
         QCOMPARE(ImportacionParadox::lineaDeOrdenes(programa.carpeta(), {antigua.path(), destino},
                                                     salida),
                  0);
