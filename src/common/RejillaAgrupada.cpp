@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -77,6 +78,95 @@ qint32 diaGuardado(const Statement &st, int i) {
     return fecha.isValid() ? qint32(fecha.toJulianDay()) : 0;
 }
 
+// The distinct texts of a column as UTF-8, one after another in one block: a text becomes a
+// QString only when it is shown, measured or compared, so a hundred thousand different texts
+// are two blocks and not a hundred thousand strings. Text 0 is the empty text. A dictionary
+// finds a text already kept, by its bytes, until the column drops it.
+class TextosColumna {
+public:
+    TextosColumna() : m_inicio{0, 0} {}
+
+    quint32 size() const { return quint32(m_inicio.size() - 1); }
+    QByteArrayView utf8(quint32 i) const {
+        return QByteArrayView(m_bytes.data() + m_inicio[i],
+                              qsizetype(m_inicio[i + 1] - m_inicio[i]));
+    }
+    QString texto(quint32 i) const { return QString::fromUtf8(utf8(i)); }
+    size_t bytes() const { return m_bytes.size(); }
+
+    // Keeps a text without looking for it.
+    quint32 anadir(QByteArrayView t) {
+        m_bytes.insert(m_bytes.end(), t.data(), t.data() + t.size());
+        m_inicio.push_back(quint32(m_bytes.size()));
+        return size() - 1;
+    }
+    // The number of a text, kept when it is new.
+    quint32 numero(QByteArrayView t) {
+        if (m_ranuras.size() < 2 * size_t(size()))
+            crecer();
+        const quint64 h = dispersion(t);
+        const size_t mascara = m_ranuras.size() - 1;
+        for (size_t p = size_t(h) & mascara;; p = (p + 1) & mascara) {
+            const quint64 r = m_ranuras[p];
+            if (r == 0) {
+                const quint32 i = anadir(t);
+                m_ranuras[p] = (h & kMarca) | i;
+                return i;
+            }
+            if ((r & kMarca) == (h & kMarca)) {
+                const QByteArrayView kept = utf8(quint32(r));
+                if (kept.size() == t.size() &&
+                    std::memcmp(kept.data(), t.data(), size_t(t.size())) == 0)
+                    return quint32(r);
+            }
+        }
+    }
+    void sinDiccionario() { std::vector<quint64>().swap(m_ranuras); }
+    void reservar(size_t textos, size_t bytes) {
+        m_inicio.reserve(textos + 1);
+        m_bytes.reserve(bytes);
+    }
+
+private:
+    // The high half of a slot is the high half of its text's hash, the low half its number
+    // (never 0: the empty text is not kept in the dictionary); 0 is a free slot.
+    static constexpr quint64 kMarca = 0xFFFFFFFF00000000ull;
+
+    static quint64 dispersion(QByteArrayView t) {
+        const char *p = t.data();
+        size_t n = size_t(t.size());
+        quint64 h = 0x9E3779B97F4A7C15ull ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        quint64 w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0x94D049BB133111EBull;
+        return h ^ (h >> 29);
+    }
+    void crecer() {
+        std::vector<quint64> antes;
+        antes.swap(m_ranuras);
+        m_ranuras.assign(qMax<size_t>(64, antes.size() * 2), 0);
+        const size_t mascara = m_ranuras.size() - 1;
+        for (const quint64 r : antes) {
+            if (r == 0)
+                continue;
+            size_t p = size_t(dispersion(utf8(quint32(r)))) & mascara;
+            while (m_ranuras[p] != 0)
+                p = (p + 1) & mascara;
+            m_ranuras[p] = r;
+        }
+    }
+
+    std::vector<char> m_bytes;
+    std::vector<quint32> m_inicio; // text i is m_bytes[m_inicio[i], m_inicio[i + 1])
+    std::vector<quint64> m_ranuras;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -90,11 +180,11 @@ public:
     struct Columna {
         Clase clase = Clase::Texto;
         FieldType tipo = FieldType::Text;
-        QVector<quint32> indice; // texts: into the pool; 0 is the empty text
-        QStringList pool{QString()};
-        QVector<double> numero;         // NaN when empty
-        QVector<qint32> dia;            // Julian day; 0 when empty
-        mutable QVector<quint32> rango; // texts: each pool entry's place in Spanish order
+        std::vector<quint32> indice; // texts: into `textos`; 0 is the empty text
+        TextosColumna textos;
+        std::vector<double> numero;     // NaN when empty
+        std::vector<qint32> dia;        // Julian day; 0 when empty
+        mutable QVector<quint32> rango; // texts: each text's place in Spanish order
     };
     struct Grupo {
         int padre = 0; // 0: the root
@@ -113,7 +203,7 @@ public:
 
     QList<ColumnaRejilla> columnas;
     QVector<Columna> datos;
-    QVector<qint64> ids;
+    std::vector<qint64> ids;
     // Records found by identity: by halving while the identities were read in ascending order
     // (a table read in its key order mostly is), through this hash once one came out of order.
     bool idsCrecientes = true;
@@ -125,6 +215,8 @@ public:
     QVector<int> agrupacion;
     QVector<QString> filtros;
 
+    // The loaded rows in the data set's order, when they were not read in it.
+    QVector<int> base;
     QVector<int> orden;    // shown rows
     QVector<int> posicion; // each loaded row's place in `orden`, or -1
     QVector<Grupo> grupos; // [0] is the root
@@ -141,15 +233,15 @@ public:
         return porId.value(id, -1);
     }
     void anadirId(qint64 id) {
-        if (idsCrecientes && !ids.isEmpty() && ids.constLast() >= id) {
+        if (idsCrecientes && !ids.empty() && ids.back() >= id) {
             idsCrecientes = false;
-            porId.reserve(ids.size() * 2);
-            for (int i = 0; i < ids.size(); ++i)
-                porId.insert(ids[i], i);
+            porId.reserve(qsizetype(ids.size()) * 2);
+            for (size_t i = 0; i < ids.size(); ++i)
+                porId.insert(ids[i], int(i));
         }
         if (!idsCrecientes)
             porId.insert(id, int(ids.size()));
-        ids << id;
+        ids.push_back(id);
     }
 
     // ---- values
@@ -158,7 +250,7 @@ public:
         switch (col.clase) {
         case Clase::Texto: {
             const quint32 i = col.indice[fila];
-            return i == 0 ? QVariant() : QVariant(col.pool[int(i)]);
+            return i == 0 ? QVariant() : QVariant(col.textos.texto(i));
         }
         case Clase::Numero: {
             const double d = col.numero[fila];
@@ -180,7 +272,7 @@ public:
     }
     QString texto(int fila, int c) const {
         if (datos[c].clase == Clase::Texto)
-            return datos[c].pool[int(datos[c].indice[fila])];
+            return datos[c].textos.texto(datos[c].indice[fila]);
         return textoCampo(valor(fila, c), datos[c].tipo, columnas[c].formato);
     }
     double numero(int fila, int c) const {
@@ -208,6 +300,7 @@ public:
         ids.clear();
         idsCrecientes = true;
         porId.clear();
+        base.clear();
         orden.clear();
         posicion.clear();
         grupos = QVector<Grupo>(1);
@@ -240,66 +333,81 @@ public:
             }
         }
         // Texts are shared through a dictionary per column, except in a column whose texts
-        // prove all different (a number per record): there the dictionary would only cost. The
-        // dictionary is keyed by the UTF-8 bytes as the statement gives them, so that a text
-        // becomes a QString only the first time it appears.
-        constexpr int kMuestra = 2000;
-        QVector<QHash<QByteArray, quint32>> internos(columnas.size());
+        // prove all different (a number per record): there the dictionary would only cost.
+        constexpr size_t kMuestra = 2000;
         QVector<bool> sinDiccionario(columnas.size(), false);
         Columna *cols = datos.data();
+        size_t esperadas = 0; // rows, when known beforehand
         auto anadirTexto = [&](int c, QByteArrayView utf8) {
             Columna &col = cols[c];
             if (utf8.isEmpty()) {
-                col.indice << 0;
+                col.indice.push_back(0);
                 return;
             }
             if (sinDiccionario[c]) {
-                col.indice << quint32(col.pool.size());
-                col.pool << QString::fromUtf8(utf8);
+                col.indice.push_back(col.textos.anadir(utf8));
                 return;
             }
-            QHash<QByteArray, quint32> &dic = internos[c];
-            auto it = dic.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
-            if (it == dic.constEnd()) {
-                it = dic.insert(utf8.toByteArray(), quint32(col.pool.size()));
-                col.pool << QString::fromUtf8(utf8);
-            }
-            col.indice << *it;
-            if (col.indice.size() == kMuestra && dic.size() > kMuestra * 9 / 10) {
+            col.indice.push_back(col.textos.numero(utf8));
+            if (col.indice.size() == kMuestra && col.textos.size() > kMuestra * 9 / 10) {
                 sinDiccionario[c] = true;
-                dic = {};
+                col.textos.sinDiccionario();
+                if (esperadas > kMuestra)
+                    col.textos.reservar(esperadas + 1,
+                                        col.textos.bytes() / kMuestra * esperadas * 9 / 8);
+            }
+        };
+        auto reservar = [&](size_t filas) {
+            esperadas = filas;
+            ids.reserve(filas);
+            for (Columna &col : datos) {
+                if (col.clase == Clase::Texto)
+                    col.indice.reserve(filas);
+                else if (col.clase == Clase::Numero)
+                    col.numero.reserve(filas);
+                else
+                    col.dia.reserve(filas);
             }
         };
         auto *tabla = qobject_cast<Table *>(ds);
         if (tabla) {
             // Straight from the statement into the columns: no row is kept whole.
-            tabla->scan(campos, [&](const Statement &st) {
-                anadirId(st.columnInt64(0));
-                for (int c = 0, i = 1; c < columnas.size(); ++c) {
-                    Columna &col = cols[c];
-                    if (!presente[c]) {
-                        if (col.clase == Clase::Texto)
-                            col.indice << 0;
-                        else if (col.clase == Clase::Numero)
-                            col.numero << std::nan("");
-                        else
-                            col.dia << 0;
-                        continue;
+            QVector<qint64> enOrden;
+            tabla->scan(
+                campos,
+                [&](const Statement &st) {
+                    // The order came first: as many rows as it has.
+                    if (ids.empty() && !enOrden.isEmpty())
+                        reservar(size_t(enOrden.size()));
+                    anadirId(st.columnInt64(0));
+                    for (int c = 0, i = 1; c < columnas.size(); ++c) {
+                        Columna &col = cols[c];
+                        if (!presente[c]) {
+                            if (col.clase == Clase::Texto)
+                                col.indice.push_back(0);
+                            else if (col.clase == Clase::Numero)
+                                col.numero.push_back(std::nan(""));
+                            else
+                                col.dia.push_back(0);
+                            continue;
+                        }
+                        switch (col.clase) {
+                        case Clase::Texto:
+                            anadirTexto(c, st.columnUtf8(i));
+                            break;
+                        case Clase::Numero:
+                            col.numero.push_back(st.columnIsNull(i) ? std::nan("")
+                                                                    : st.columnDouble(i));
+                            break;
+                        case Clase::Fecha:
+                            col.dia.push_back(diaGuardado(st, i));
+                            break;
+                        }
+                        ++i;
                     }
-                    switch (col.clase) {
-                    case Clase::Texto:
-                        anadirTexto(c, st.columnUtf8(i));
-                        break;
-                    case Clase::Numero:
-                        col.numero << (st.columnIsNull(i) ? std::nan("") : st.columnDouble(i));
-                        break;
-                    case Clase::Fecha:
-                        col.dia << diaGuardado(st, i);
-                        break;
-                    }
-                    ++i;
-                }
-            });
+                },
+                &enOrden);
+            ordenarComo(enOrden);
         } else {
             qint64 n = 0;
             for (ds->first(); !ds->eof(); ds->next()) {
@@ -312,22 +420,40 @@ public:
                         anadirTexto(c, v.toString().toUtf8());
                         break;
                     case Clase::Numero:
-                        col.numero << (v.isNull() ? std::nan("") : v.toDouble());
+                        col.numero.push_back(v.isNull() ? std::nan("") : v.toDouble());
                         break;
                     case Clase::Fecha: {
                         const QDate d = v.toDate();
-                        col.dia << (d.isValid() ? qint32(d.toJulianDay()) : 0);
+                        col.dia.push_back(d.isValid() ? qint32(d.toJulianDay()) : 0);
                         break;
                     }
                     }
                 }
             }
         }
-        for (Columna &col : datos) {
-            col.indice.squeeze();
-            col.numero.squeeze();
-            col.dia.squeeze();
+    }
+
+    // The table's order, from the identities in it. A record read without being in that list
+    // (added in between) goes last.
+    void ordenarComo(const QVector<qint64> &enOrden) {
+        if (enOrden.isEmpty())
+            return;
+        const int n = filasCargadas();
+        base.reserve(n);
+        std::vector<bool> puesta(size_t(n), false);
+        int siguiente = 0;
+        for (const qint64 id : enOrden) {
+            // The identities mostly follow the stored order: the next one is tried first.
+            const int r = siguiente < n && ids[siguiente] == id ? siguiente : cargadaDeId(id);
+            if (r < 0 || puesta[size_t(r)])
+                continue;
+            puesta[size_t(r)] = true;
+            base << r;
+            siguiente = r + 1;
         }
+        for (int r = 0; base.size() < n && r < n; ++r)
+            if (!puesta[size_t(r)])
+                base << r;
     }
 
     // ---- filter, sort and groups
@@ -370,13 +496,14 @@ public:
     // Texts sort by their place among the column's distinct texts, found once per reading.
     void prepararRangos(int c) const {
         const Columna &col = datos[c];
-        if (col.clase != Clase::Texto || col.rango.size() == col.pool.size())
+        const int n = int(col.textos.size());
+        if (col.clase != Clase::Texto || col.rango.size() == n)
             return;
         QVector<QCollatorSortKey> llaves;
-        llaves.reserve(col.pool.size());
-        for (const QString &t : col.pool)
-            llaves << m_collator.sortKey(t);
-        QVector<quint32> porOrden(col.pool.size());
+        llaves.reserve(n);
+        for (quint32 i = 0; i < quint32(n); ++i)
+            llaves << m_collator.sortKey(col.textos.texto(i));
+        QVector<quint32> porOrden(n);
         std::iota(porOrden.begin(), porOrden.end(), 0u);
         std::stable_sort(porOrden.begin(), porOrden.end(), [&](quint32 a, quint32 b) {
             // The empty text first.
@@ -384,7 +511,7 @@ public:
                 return a == 0 && b != 0;
             return llaves[int(a)].compare(llaves[int(b)]) < 0;
         });
-        col.rango = QVector<quint32>(col.pool.size());
+        col.rango = QVector<quint32>(n);
         quint32 r = 0;
         for (int i = 0; i < porOrden.size(); ++i) {
             if (i > 0 && llaves[int(porOrden[i])].compare(llaves[int(porOrden[i - 1])]) != 0)
@@ -396,7 +523,7 @@ public:
     // What one filter box asks of its column.
     struct Condicion {
         int columna;
-        QVector<bool> textos; // texts: which pool entries match
+        QVector<bool> textos; // texts: which of the column's texts match
         bool porValor = false;
         double numero = 0;
         qint32 dia = 0;
@@ -412,9 +539,9 @@ public:
             k.columna = c;
             const Columna &col = datos[c];
             if (col.clase == Clase::Texto) {
-                k.textos.resize(col.pool.size());
-                for (int i = 0; i < col.pool.size(); ++i)
-                    k.textos[i] = col.pool[i].contains(f, Qt::CaseInsensitive);
+                k.textos.resize(int(col.textos.size()));
+                for (quint32 i = 0; i < col.textos.size(); ++i)
+                    k.textos[int(i)] = col.textos.texto(i).contains(f, Qt::CaseInsensitive);
             } else if (col.clase == Clase::Numero) {
                 const std::optional<double> d = Numbers::read(f);
                 k.porValor = d.has_value();
@@ -453,14 +580,20 @@ public:
     void reconstruir() {
         beginResetModel();
         const QVector<Condicion> conds = condiciones();
-        orden.clear();
-        orden.reserve(filasCargadas());
-        for (int f = 0; f < filasCargadas(); ++f) {
-            bool vale = true;
-            for (const Condicion &k : conds)
-                vale = vale && cumple(k, f);
-            if (vale)
-                orden << f;
+        const int n = filasCargadas();
+        if (conds.isEmpty() && !base.isEmpty()) {
+            orden = base;
+        } else {
+            orden.clear();
+            orden.reserve(n);
+            for (int k = 0; k < n; ++k) {
+                const int f = base.isEmpty() ? k : base[k];
+                bool vale = true;
+                for (const Condicion &c : conds)
+                    vale = vale && cumple(c, f);
+                if (vale)
+                    orden << f;
+            }
         }
         // Groups sort first, in the direction their column sorts when it does.
         QList<QPair<int, Qt::SortOrder>> todas;
@@ -892,6 +1025,9 @@ RejillaAgrupada::RejillaAgrupada(QWidget *parent) : QWidget(parent) {
         colocarSumario();
     });
     connect(cabecera, &QHeaderView::sectionMoved, this, [this] {
+        // Another column may have become the first one.
+        quitarSangria();
+        ponerSangria();
         colocarFiltros();
         colocarSumario();
     });
@@ -994,6 +1130,8 @@ int RejillaAgrupada::columna(const QString &campo) const {
 
 void RejillaAgrupada::setColumnas(const QList<ColumnaRejilla> &columnas) {
     m_anchosAjustados = false;
+    m_columnaSangria = -1;
+    m_sangria = 0;
     m_modelo->setColumnas(columnas);
     qDeleteAll(m_cajas);
     m_cajas.clear();
@@ -1456,8 +1594,10 @@ void RejillaAgrupada::setAgrupacion(const QStringList &campos) {
     }
     if (nueva == m_modelo->agrupacion)
         return;
+    quitarSangria();
     m_modelo->agrupacion = nueva;
     m_vista->setRootIsDecorated(!nueva.isEmpty());
+    ponerSangria();
     actualizarPanel();
     reconstruir();
 }
@@ -1495,6 +1635,27 @@ void RejillaAgrupada::expandirTodo() {
 
 void RejillaAgrupada::contraerTodo() {
     m_vista->collapseAll();
+}
+
+void RejillaAgrupada::quitarSangria() {
+    const int c = m_columnaSangria;
+    m_columnaSangria = -1;
+    if (c < 0 || m_vista->isColumnHidden(c))
+        return;
+    QHeaderView *cabecera = m_vista->header();
+    cabecera->resizeSection(c, qMax(cabecera->sectionSize(c) - m_sangria, 1));
+}
+
+void RejillaAgrupada::ponerSangria() {
+    const int c = primeraVisible();
+    if (m_modelo->agrupacion.isEmpty() || c < 0)
+        return;
+    // Rows sit one step in per grouping level, plus the step of the groups' own marks.
+    m_sangria = m_vista->indentation() *
+                (int(m_modelo->agrupacion.size()) + (m_vista->rootIsDecorated() ? 1 : 0));
+    m_columnaSangria = c;
+    QHeaderView *cabecera = m_vista->header();
+    cabecera->resizeSection(c, cabecera->sectionSize(c) + m_sangria);
 }
 
 void RejillaAgrupada::actualizarPanel() {
@@ -1718,6 +1879,7 @@ void RejillaAgrupada::setColumnaOculta(const QString &campo, bool oculta) {
     const int c = columna(campo);
     if (c < 0 || m_vista->isColumnHidden(c) == oculta)
         return;
+    quitarSangria();
     if (oculta) {
         m_anchoOculto.insert(c, m_vista->header()->sectionSize(c));
         m_cajas[c]->clear();
@@ -1726,6 +1888,7 @@ void RejillaAgrupada::setColumnaOculta(const QString &campo, bool oculta) {
         m_vista->setColumnHidden(c, false);
         m_vista->header()->resizeSection(c, m_anchoOculto.take(c));
     }
+    ponerSangria();
     colocarFiltros();
 }
 
@@ -1740,7 +1903,7 @@ int RejillaAgrupada::anchoColumna(const QString &campo) const {
         return 0;
     if (m_vista->isColumnHidden(c))
         return m_anchoOculto.value(c, m_modelo->columnas[c].ancho);
-    return m_vista->header()->sectionSize(c);
+    return m_vista->header()->sectionSize(c) - (c == m_columnaSangria ? m_sangria : 0);
 }
 
 void RejillaAgrupada::setAnchoColumna(const QString &campo, int ancho) {
@@ -1750,7 +1913,7 @@ void RejillaAgrupada::setAnchoColumna(const QString &campo, int ancho) {
     if (m_vista->isColumnHidden(c))
         m_anchoOculto.insert(c, ancho);
     else
-        m_vista->header()->resizeSection(c, ancho);
+        m_vista->header()->resizeSection(c, ancho + (c == m_columnaSangria ? m_sangria : 0));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -201,6 +201,10 @@ private:
     QModelIndex indiceDeFila(int fila, int columna) const;
     int filaDeIndice(const QModelIndex &i) const;
     void menuCabecera(const QPoint &p);
+    // The first shown column of a grouped grid is wider by the indentation of its rows; that
+    // width is the grouping's, not the user's, and is never saved as the column's.
+    void quitarSangria();
+    void ponerSangria();
 
     Modelo *m_modelo;
     Vista *m_vista;
@@ -216,6 +220,8 @@ private:
     QPointer<QMenu> m_menu;
     std::function<void(const StoreError &)> m_errores;
     QHash<int, int> m_anchoOculto;
+    int m_columnaSangria = -1; // the column widened for the indentation, or -1
+    int m_sangria = 0;
     QString m_buscado;
     QElapsedTimer m_relojBusqueda;
     bool m_cargando = false;

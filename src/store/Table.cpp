@@ -1034,8 +1034,8 @@ QVector<qint64> Table::rowIds() const {
     return ids;
 }
 
-void Table::scan(const QStringList &fields,
-                 const std::function<void(const Statement &)> &row) const {
+void Table::scan(const QStringList &fields, const std::function<void(const Statement &)> &row,
+                 QVector<qint64> *order) const {
     requireOpen();
     const QString tabla = Schema::quoteIdent(def().sqlName);
     QStringList cols{tabla + QStringLiteral(".rowid")};
@@ -1045,13 +1045,27 @@ void Table::scan(const QStringList &fields,
                     : QStringLiteral("NULL"));
     }
     const SqlCondition where = whereCondition();
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), tabla);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.sql;
-    sql += QStringLiteral(" ORDER BY ") + orderBy(Dir::Forward);
-    Statement st(m_conn->handle(), sql);
+    const QString donde = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
+    // Walking the rows as stored costs SQLite no lookup per row; walking an index would look
+    // each row up in the table. The order comes apart, from the index alone.
+    Statement st(m_conn->handle(),
+                 QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), tabla) +
+                     donde + QStringLiteral(" ORDER BY rowid"));
     st.bindAll(where.binds);
-    while (st.step())
+    bool hay = st.step();
+    if (order) {
+        order->clear();
+        // Read while the first statement holds the database's read open: the same records.
+        if (!m_order.isEmpty()) {
+            Statement ids(m_conn->handle(), QStringLiteral("SELECT rowid FROM %1").arg(tabla) +
+                                                donde + QStringLiteral(" ORDER BY ") +
+                                                orderBy(Dir::Forward));
+            ids.bindAll(where.binds);
+            while (ids.step())
+                order->append(ids.columnInt64(0));
+        }
+    }
+    for (; hay; hay = st.step())
         row(st);
 }
 

@@ -76,11 +76,14 @@ public:
     // The identities of every record in the current order, filter and master: what a grid
     // needs to know its rows without reading them.
     QVector<qint64> rowIds() const;
-    // Reads the given stored fields of every record in the current order, filter and master in
-    // one statement: `row` sees each record's statement, the rowid in column 0 and field i in
-    // column i + 1 (null for a field the table does not store). A large table is read once
-    // without a copy of it being kept.
-    void scan(const QStringList &fields, const std::function<void(const Statement &)> &row) const;
+    // Reads the given stored fields of every record of the current filter and master in one
+    // statement, in the order the records are stored (ascending rowid): `row` sees each
+    // record's statement, the rowid in column 0 and field i in column i + 1 (null for a field
+    // the table does not store). A large table is read once without a copy of it being kept.
+    // `order`, when given, receives before the first record the identities of the same records
+    // in the current order, or stays empty when that order is the stored one.
+    void scan(const QStringList &fields, const std::function<void(const Statement &)> &row,
+              QVector<qint64> *order = nullptr) const;
     // The stored values of the given fields for the given records, by identity.
     QHash<qint64, QVector<QVariant>> readRows(const QVector<qint64> &ids,
                                               const QStringList &fields) const;

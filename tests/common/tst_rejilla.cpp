@@ -5,11 +5,13 @@
 #include "store/IniFile.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -250,6 +252,99 @@ private Q_SLOTS:
                     cortados << c.campo + QStringLiteral(": ") + t;
             }
         QCOMPARE(cortados, QStringList());
+    }
+
+    // Grouped two levels deep, the rows of the first column sit three steps in: the column is
+    // wider by that while grouped, so its texts still fit, and the layout keeps the width the
+    // column has without grouping. Another column brought first takes the extra width over.
+    void primeraColumnaAnchaParaLaSangria() {
+        tabla->close();
+        ProgramaTemporal::insertar(*datos->db, QStringLiteral("reportes.DB"),
+                                   {{"NumREgistro", 98765},
+                                    {"Numero", "098765/26"},
+                                    {"Transportista", "LOGÍSTICA SUR"},
+                                    {"Matricula", "3333CCC"}});
+        tabla->open();
+        const QString id = QStringLiteral("NumREgistro");
+        const int ancho = rejilla->anchoColumna(id);
+        QTreeView *vista = rejilla->vista();
+        QAbstractItemModel *m = vista->model();
+        rejilla->setAgrupacion({QStringLiteral("Transportista"), QStringLiteral("Matricula")});
+        rejilla->expandirTodo();
+        QStringList cortados;
+        int filas = 0;
+        for (QModelIndex i = m->index(0, 0); i.isValid(); i = vista->indexBelow(i)) {
+            if (m->hasChildren(i))
+                continue;
+            ++filas;
+            if (vista->visualRect(i).width() < vista->sizeHintForIndex(i).width())
+                cortados << i.data().toString();
+        }
+        QCOMPARE(filas, 6);
+        QCOMPARE(cortados, QStringList());
+        QVERIFY(vista->header()->sectionSize(0) >= ancho + 3 * vista->indentation());
+
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("diseno.ini"));
+        rejilla->guardarDiseno(ini);
+        QCOMPARE(IniFile(ini).readInteger(rejilla->seccionDiseno(),
+                                          QStringLiteral("Ancho.NumREgistro"), 0),
+                 ancho);
+        rejilla->restaurarDiseno(ini);
+        QCOMPARE(rejilla->anchoColumna(id), ancho);
+
+        const int anchoNumero = rejilla->anchoColumna(QStringLiteral("Numero"));
+        rejilla->moverColumna(QStringLiteral("Numero"), 0);
+        QCOMPARE(vista->header()->sectionSize(0), ancho);
+        QCOMPARE(vista->header()->sectionSize(1), anchoNumero + 3 * vista->indentation());
+        rejilla->setAgrupacion({});
+        QCOMPARE(vista->header()->sectionSize(1), anchoNumero);
+        QCOMPARE(rejilla->anchoColumna(id), ancho);
+    }
+
+    // Past the rows a column is sampled on, texts all different are kept without a dictionary
+    // and texts that repeat through it; every text reads back as stored, accents included.
+    void muchosTextosSeLeenComoSeGuardaron() {
+        tabla->close();
+        {
+            Transaction t(*datos->db);
+            for (int i = 0; i < 2500; ++i)
+                ProgramaTemporal::insertar(
+                    *datos->db, QStringLiteral("reportes.DB"),
+                    {{"Numero", QStringLiteral("%1/27").arg(i, 6, 10, QLatin1Char('0'))},
+                     {"Transportista", QStringLiteral("CAMIÓN %1 ÑANDÚ").arg(i % 3)},
+                     {"Matricula", QStringLiteral("M%1").arg(i)}});
+            t.commit();
+        }
+        tabla->open();
+        QCOMPARE(rejilla->filas(), 2505);
+        QStringList distintos;
+        for (int f = 0; f < rejilla->filas(); ++f) {
+            const QString numero = rejilla->texto(f, QStringLiteral("Numero"));
+            if (!numero.endsWith(QStringLiteral("/27")))
+                continue;
+            const int i = numero.left(6).toInt();
+            if (rejilla->texto(f, QStringLiteral("Matricula")) != QStringLiteral("M%1").arg(i) ||
+                rejilla->texto(f, QStringLiteral("Transportista")) !=
+                    QStringLiteral("CAMIÓN %1 ÑANDÚ").arg(i % 3))
+                distintos << numero;
+        }
+        QCOMPARE(distintos, QStringList());
+        rejilla->setFiltro(QStringLiteral("Matricula"), QStringLiteral("m2499"));
+        QCOMPARE(rejilla->filas(), 1);
+        QCOMPARE(rejilla->texto(0, QStringLiteral("Numero")), QStringLiteral("002499/27"));
+        rejilla->quitarFiltros();
+        rejilla->setAgrupacion({QStringLiteral("Transportista")});
+        QStringList grupos;
+        for (const ElementoRejilla &e : rejilla->recorrido())
+            if (e.grupo)
+                grupos << rejilla->tituloGrupo(e.indice);
+        QCOMPARE(grupos,
+                 (QStringList{"Cliente: CAMIÓN 0 ÑANDÚ (834)", "Cliente: CAMIÓN 1 ÑANDÚ (833)",
+                              "Cliente: CAMIÓN 2 ÑANDÚ (833)", "Cliente: LOGÍSTICA SUR (2)",
+                              "Cliente: TRANSPORTES ÁNA (3)"}));
+        rejilla->setOrdenacion({{QStringLiteral("Numero"), Qt::DescendingOrder}});
+        QCOMPARE(rejilla->texto(0, QStringLiteral("Numero")), QStringLiteral("002499/27"));
     }
 
     void disenoGuardaLaAgrupacion() {
