@@ -314,21 +314,25 @@ class TstChoques : public QObject {
         return {};
     }
 
-    // Each row of the Access file is either as before the load or wholly marked, the file
-    // differs from the one before only where the whole load changed it, and a marked row was
-    // stored in the company first.
+    // Each mark of a row of the Access file is either as before the load or whole (flag and
+    // date), the file differs from the one before only in bits the whole load changed, and a
+    // marked row was stored in the company first.
     void comprobarAccess(const QByteArray &antes, const QByteArray &despues,
                          const QByteArray &baseCargada) {
         QFile f(mdb());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray ahora = f.readAll();
         QCOMPARE(ahora.size(), antes.size());
+        // A row's several marks share the bytes of its null mask: each bit may only have gone
+        // from its value before the load to its value after it.
         bool marcado = false;
         for (qsizetype i = 0; i < ahora.size(); ++i) {
-            if (ahora[i] == antes[i])
+            const uchar cambiado = uchar(ahora[i] ^ antes[i]);
+            if (!cambiado)
                 continue;
             marcado = true;
-            QVERIFY2(ahora[i] == despues[i], qPrintable(QStringLiteral("byte %1").arg(i)));
+            QVERIFY2((cambiado & ~uchar(despues[i] ^ antes[i])) == 0,
+                     qPrintable(QStringLiteral("byte %1").arg(i)));
         }
         const QList<std::array<const char *, 3>> marcas = {
             {"GastosVarios", "Cargado", "FechaCarga"},
@@ -472,5 +476,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstChoques)
+int main(int argc, char **argv) {
+    // A long run outlasts QtTest's watchdog of one test function; CTest's timeout still holds.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
+    QCoreApplication app(argc, argv);
+    TstChoques t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_choques.moc"
