@@ -27,6 +27,9 @@
 
 namespace {
 std::atomic<bool> g_enviando = false;
+// The user declined to give the certificate's password: the sendings of their own do not ask
+// again in this session, the user's command does.
+bool g_sinClave = false;
 
 // The XML laid out one element a line, for reading; a text that is no XML stays as it is.
 QString sangrado(const QString &xml) {
@@ -98,6 +101,8 @@ bool enviarRegistrosPendientes(Connection &db, QWidget *padre, MotivoEnvio motiv
     }
     ConexionEnvio conexion = ConexionEnvio::leer(IniFile(Programa::ficheroIni()));
     if (!conexion.certificado.isEmpty() && conexion.clave.isEmpty()) {
+        if (g_sinClave && !aMano)
+            return false;
         bool aceptado = false;
         const QString clave = QInputDialog::getText(
             padre, QStringLiteral("Certificado de la empresa"),
@@ -106,6 +111,7 @@ bool enviarRegistrosPendientes(Connection &db, QWidget *padre, MotivoEnvio motiv
                 .arg(pendientes)
                 .arg(conexion.certificado),
             QLineEdit::Password, QString(), &aceptado);
+        g_sinClave = !aceptado;
         if (!aceptado) {
             if (aMano)
                 msInfo(QStringLiteral("Los registros quedan pendientes de enviar."));
@@ -259,10 +265,10 @@ void TFormEnvioRegistros::actualizar() {
                            .arg(m_estados.size())
                            .arg(pendientes)
                            .arg(rechazados));
+    // The row shown may be the same as before the refresh while its state changed.
     if (!m_estados.isEmpty())
         m_rejilla->selectRow(int(m_estados.size()) - 1);
-    else
-        m_xml->clear();
+    mostrarXml();
 }
 
 void TFormEnvioRegistros::mostrarXml() {

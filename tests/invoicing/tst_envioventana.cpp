@@ -10,8 +10,10 @@
 #include "store/TDatos.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 // The sending of the invoice register's records as the user meets it: its settings in the
 // configuration dialog, the window of the records and their states, and the command that sends.
@@ -161,6 +164,16 @@ private slots:
         // One element a line, for reading.
         QVERIFY(w.xml()->toPlainText().contains(
             QStringLiteral("\n  <sf:IDVersion>1.0</sf:IDVersion>\n")));
+        // The record shown is accepted meanwhile: a refresh shows its new answer.
+        RespuestaEnvio aceptada;
+        aceptada.valida = true;
+        aceptada.estadoEnvio = QStringLiteral("Correcto");
+        aceptada.csv = QStringLiteral("A-TERCERO");
+        envio.aplicar(lote.mid(2, 1), {"<tres/>"}, aceptada, QDateTime::currentDateTime(), r);
+        w.actualizar();
+        QCOMPARE(t->currentRow(), 2);
+        QVERIFY2(w.xml()->toPlainText().startsWith(QStringLiteral("CSV: A-TERCERO")),
+                 qPrintable(w.xml()->toPlainText()));
     }
 
     // Without the service the command tells the user the records wait; issuing went on.
@@ -185,6 +198,51 @@ private slots:
         QCOMPARE(estados.at(0).estado, EstadoEnvioRegistro::Pendiente);
         QCOMPARE(estados.at(0).intentos, 1);
         QCOMPARE(EnvioRegistros(*datos->db, emisorDeEmpresa()).numeroPendientes(), 2);
+    }
+
+    // Declining the certificate's password keeps the sendings that follow an invoice or an
+    // opening from asking again in the session; the user's command still asks.
+    void claveDeclinada() {
+        enviando();
+        emitir("F-1", 0);
+        IniFile ini(programa->ini());
+        ini.writeString(Clave::EnvioRegistros, Clave::DireccionEnvio,
+                        QStringLiteral("https://localhost:1/VerifactuSOAP"));
+        ini.writeString(Clave::EnvioRegistros, Clave::CertificadoEnvio,
+                        programa->carpeta() + QStringLiteral("/empresa.p12"));
+        int preguntas = 0;
+        bool aceptar = false;
+        QTimer vigia;
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            auto *d = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            ++preguntas;
+            if (aceptar) {
+                d->setTextValue(QStringLiteral("clave"));
+                d->accept();
+            } else {
+                d->reject();
+            }
+        });
+        vigia.start(20);
+        QVERIFY(
+            !enviarRegistrosPendientes(*datos->db, principal.get(), MotivoEnvio::TrasRegistrar));
+        QCOMPARE(preguntas, 1);
+        QVERIFY(
+            !enviarRegistrosPendientes(*datos->db, principal.get(), MotivoEnvio::TrasRegistrar));
+        QVERIFY(!enviarRegistrosPendientes(*datos->db, principal.get(), MotivoEnvio::AlAbrir));
+        QCOMPARE(preguntas, 1);
+        aceptar = true;
+        MensajesGuionizados mensajes;
+        mensajes.esperar(TipoMensaje::Atencion);
+        QVERIFY(enviarRegistrosPendientes(*datos->db, principal.get(), MotivoEnvio::AMano));
+        QCOMPARE(preguntas, 2);
+        QCOMPARE(ClaveCertificado::sesion(), QStringLiteral("clave"));
+        QTRY_COMPARE_WITH_TIMEOUT(mensajes.pendientes(), 0, 20000);
+        QVERIFY2(
+            mensajes.ultimoTexto().contains(QStringLiteral("No se puede abrir el certificado")),
+            qPrintable(mensajes.ultimoTexto()));
     }
 };
 
