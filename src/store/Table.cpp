@@ -1048,7 +1048,7 @@ void Table::scan(const QStringList &fields, const std::function<void(const State
     const QString donde = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
     // Walking the rows as stored costs SQLite no lookup per row; walking an index would look
     // each row up in the table. The order comes apart, from the index alone.
-    Statement st(m_conn->handle(),
+    Statement st(*m_conn,
                  QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), tabla) +
                      donde + QStringLiteral(" ORDER BY rowid"));
     st.bindAll(where.binds);
@@ -1057,9 +1057,8 @@ void Table::scan(const QStringList &fields, const std::function<void(const State
         order->clear();
         // Read while the first statement holds the database's read open: the same records.
         if (!m_order.isEmpty()) {
-            Statement ids(m_conn->handle(), QStringLiteral("SELECT rowid FROM %1").arg(tabla) +
-                                                donde + QStringLiteral(" ORDER BY ") +
-                                                orderBy(Dir::Forward));
+            Statement ids(*m_conn, QStringLiteral("SELECT rowid FROM %1").arg(tabla) + donde +
+                                       QStringLiteral(" ORDER BY ") + orderBy(Dir::Forward));
             ids.bindAll(where.binds);
             while (ids.step())
                 order->append(ids.columnInt64(0));
