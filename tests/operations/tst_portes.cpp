@@ -38,15 +38,8 @@ class TstPortes : public QObject {
                                     {"Reportado", "No"}});
     }
     QVariantMap viaje(const QString &num) {
-        Query q(datos->db);
-        q.setSql(QStringLiteral("select * from viaje where NumViaje = :n"));
-        q.setParam("n", num);
-        q.open();
-        QVariantMap m;
-        if (!q.isEmpty())
-            for (const QString &f : q.fieldNames())
-                m.insert(f, q.value(f));
-        return m;
+        return ProgramaTemporal::fila(
+            *datos->db, QStringLiteral("select * from viaje where NumViaje = '%1'").arg(num));
     }
     int cuenta(const QString &sql) {
         Query q(datos->db);
