@@ -1,6 +1,8 @@
 #include "Comparacion.h"
 
 #include "Generador.h"
+#include "ServidorPrueba.h"
+#include "companies/CopiaAlmacen.h"
 #include "store/StoreError.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <libpq-fe.h>
 #include <map>
 #include <sqlite3.h>
 #include <string>
@@ -193,6 +196,43 @@ std::optional<QString> MensajesAbortan::pedirTexto(const QString &, const QStrin
                                                    const QString &) {
     std::fprintf(stderr, "Pregunta inesperada: %s\n", qPrintable(pregunta));
     std::exit(1);
+}
+
+} // namespace Comparacion
+
+namespace Comparacion {
+
+ServerParams copiarAlServidor(const QString &carpeta, ServidorPrueba &servidor) {
+    CopiaAlmacen::Almacen origen, destino;
+    origen.carpeta = carpeta;
+    destino.servidor.host = servidor.socket();
+    destino.servidor.user = servidor.usuario();
+    destino.servidor.database = QStringLiteral("empgrande");
+    std::printf("Copiando la empresa al servidor (%s) ...\n", qPrintable(servidor.socket()));
+    QElapsedTimer reloj;
+    reloj.start();
+    const CopiaAlmacen::Resultado r = CopiaAlmacen::copiar(
+        origen, destino, [](const QString &tabla, qint64 hechos, qint64 total) {
+            if (hechos == total && total > 0) {
+                std::printf("  %-16s %9lld\n", qPrintable(tabla), qlonglong(total));
+                std::fflush(stdout);
+            }
+        });
+    std::printf("Copiados %lld registros en %.1f s\n", qlonglong(r.registros()),
+                reloj.elapsed() / 1000.0);
+    return destino.servidor;
+}
+
+pg_conn *abrirServidor(const ServerParams &p) {
+    const QByteArray host = p.host.toUtf8(), base = p.database.toUtf8(), usuario = p.user.toUtf8();
+    const char *claves[] = {"host", "dbname", "user", nullptr};
+    const char *valores[] = {host.constData(), base.constData(), usuario.constData(), nullptr};
+    PGconn *c = PQconnectdbParams(claves, valores, 0);
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::fprintf(stderr, "No se puede conectar con el servidor: %s\n", PQerrorMessage(c));
+        std::exit(1);
+    }
+    return c;
 }
 
 } // namespace Comparacion

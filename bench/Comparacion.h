@@ -7,6 +7,9 @@
 #include <vector>
 
 struct sqlite3;
+struct pg_conn;
+struct ServerParams;
+class ServidorPrueba;
 
 // What the benchmarks share: the large company they run on, the pairs they measure (ours
 // against plain SQL doing the same work) and the table of ratios printed at the end.
@@ -39,6 +42,13 @@ void ejecutar(const std::vector<Par> &pares);
 // IDENTITY_KEY that finds NIF and CIF as the store does, by their letters and digits. An
 // error ends the program.
 sqlite3 *abrirSql(const QString &carpeta, bool claveIdentidad = false);
+
+// The company of `carpeta` copied into a new database "empgrande" of the started `servidor`
+// (CopiaAlmacen::copiar), with the time it took; the parameters to reach it. Throws StoreError.
+ServerParams copiarAlServidor(const QString &carpeta, ServidorPrueba &servidor);
+
+// The plain side's own connection to a database of the server; an error ends the program.
+pg_conn *abrirServidor(const ServerParams &params);
 
 // Runs plain SQL for the SQL side of a pair; an error ends the program with the statement.
 void ejecutarSql(sqlite3 *db, const char *sql);

@@ -1,9 +1,11 @@
-// The hauls window against plain SQLite on the large company: opening it, one keystroke of its
+// The hauls window against plain SQL on the large company: opening it, one keystroke of its
 // search box and one filter with its total, each once through the window and once as the same
-// reads done as one-off statements of the sqlite3 C API.
+// reads done as one-off statements of the sqlite3 C API; with --servidor, on a copy of the
+// company in a private database server, against the same reads through libpq.
 
 #include "Comparacion.h"
 #include "Generador.h"
+#include "ServidorPrueba.h"
 
 #include "app/TFormI.h"
 #include "app/TFormMenuPrincipal.h"
@@ -26,7 +28,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <libpq-fe.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +38,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -46,6 +51,7 @@ constexpr int kPaginaRejilla = 128;
 struct Entorno {
     TDatos *datos = nullptr;     // ours
     sqlite3 *sql = nullptr;      // plain, on the same file
+    PGconn *pg = nullptr;        // or on the same server database
     QVector<QString> textos;     // what the search box holds after each keystroke
     QVector<QString> matriculas; // the tractors, most hauls first
 };
@@ -57,6 +63,16 @@ Entorno g;
 
 // A message box would wait for a user that is not there: any message stops the run.
 void ejecutar(const char *sql) {
+    if (g.pg) {
+        PGresult *r = PQexec(g.pg, sql);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "%s: %s\n", sql, PQresultErrorMessage(r));
+            std::exit(1);
+        }
+        PQclear(r);
+        return;
+    }
     Comparacion::ejecutarSql(g.sql, sql);
 }
 
@@ -69,9 +85,132 @@ sqlite3_stmt *preparar(const char *sql) {
     return st;
 }
 
+// SQL as the server reads it: `?` numbered, and ascending orders with nulls first, as the
+// store asks for them and the server's indexes keep them.
+std::string aServidor(const std::string &sql) {
+    std::string out;
+    int n = 0;
+    for (char c : sql) {
+        if (c == '?')
+            out += '$' + std::to_string(++n);
+        else
+            out += c;
+    }
+    for (const char *orden : {"ORDER BY Numero, rowid", "ORDER BY Matricula, rowid",
+                              "ORDER BY Apellidos, rowid", "ORDER BY Lugar, rowid"}) {
+        const std::string o = orden;
+        const std::string campo = o.substr(9, o.find(',') - 9);
+        for (size_t i = out.find(o); i != std::string::npos; i = out.find(o, i + 1))
+            out.replace(i, o.size(), "ORDER BY " + campo + " NULLS FIRST, rowid NULLS FIRST");
+    }
+    return out;
+}
+
+using Valor = std::variant<sqlite3_int64, std::string>;
+
+// One one-off statement of the plain side: on SQLite prepared, bound, stepped and finalized;
+// on the server run with its values as text (PQexecParams) and read from its result.
+class Plana {
+public:
+    explicit Plana(const std::string &sql, const std::vector<Valor> &valores = {}) {
+        if (!g.pg) {
+            m_st = preparar(sql.c_str());
+            for (size_t i = 0; i < valores.size(); ++i) {
+                if (const auto *n = std::get_if<sqlite3_int64>(&valores[i]))
+                    sqlite3_bind_int64(m_st, int(i + 1), *n);
+                else {
+                    const std::string &t = std::get<std::string>(valores[i]);
+                    sqlite3_bind_text(m_st, int(i + 1), t.data(), int(t.size()), SQLITE_STATIC);
+                }
+            }
+            return;
+        }
+        std::vector<std::string> textos;
+        textos.reserve(valores.size());
+        std::vector<const char *> punteros;
+        for (const Valor &v : valores) {
+            if (const auto *n = std::get_if<sqlite3_int64>(&v))
+                textos.push_back(std::to_string(*n));
+            else
+                textos.push_back(std::get<std::string>(v));
+            punteros.push_back(textos.back().c_str());
+        }
+        const std::string pg = aServidor(sql);
+        m_r = PQexecParams(g.pg, pg.c_str(), int(punteros.size()), nullptr, punteros.data(),
+                           nullptr, nullptr, 0);
+        if (PQresultStatus(m_r) != PGRES_TUPLES_OK && PQresultStatus(m_r) != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "%s: %s\n", pg.c_str(), PQresultErrorMessage(m_r));
+            std::exit(1);
+        }
+    }
+    ~Plana() {
+        if (m_st)
+            sqlite3_finalize(m_st);
+        if (m_r)
+            PQclear(m_r);
+    }
+    Plana(const Plana &) = delete;
+    Plana &operator=(const Plana &) = delete;
+
+    bool paso() {
+        if (m_r)
+            return ++m_fila < PQntuples(m_r);
+        return sqlite3_step(m_st) == SQLITE_ROW;
+    }
+    sqlite3_int64 entero(int c) const {
+        if (m_r)
+            return std::strtoll(PQgetvalue(m_r, m_fila, c), nullptr, 10);
+        return sqlite3_column_int64(m_st, c);
+    }
+    std::optional<std::string> texto(int c) const {
+        if (m_r) {
+            if (PQgetisnull(m_r, m_fila, c))
+                return std::nullopt;
+            return std::string(PQgetvalue(m_r, m_fila, c), size_t(PQgetlength(m_r, m_fila, c)));
+        }
+        if (sqlite3_column_type(m_st, c) == SQLITE_NULL)
+            return std::nullopt;
+        return std::string(reinterpret_cast<const char *>(sqlite3_column_text(m_st, c)),
+                           size_t(sqlite3_column_bytes(m_st, c)));
+    }
+    // Every column of the row, as a caller that only shows them would read it.
+    void leerColumnas() const {
+        if (m_r) {
+            for (int c = 0; c < PQnfields(m_r); ++c) {
+                benchmark::DoNotOptimize(PQgetvalue(m_r, m_fila, c));
+                benchmark::DoNotOptimize(PQgetlength(m_r, m_fila, c));
+            }
+            return;
+        }
+        const int n = sqlite3_column_count(m_st);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(m_st, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(m_st, c));
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(m_st, c));
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(m_st, c));
+                benchmark::DoNotOptimize(sqlite3_column_bytes(m_st, c));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    sqlite3_stmt *m_st = nullptr;
+    PGresult *m_r = nullptr;
+    int m_fila = -1;
+};
+
 // The company as the program has it once the company is open: the shared tables open, the
-// settings of the configuration file in the main window.
-void abrir(const QString &carpeta, TFormMenuPrincipal &principal) {
+// settings of the configuration file in the main window. On the server when `servidor` is
+// set, both sides on the same database.
+void abrir(const QString &carpeta, const ServerParams &servidor, TFormMenuPrincipal &principal) {
     AjustesEmpresa &a = principal.ajustes;
     a.codigo = 1;
     a.nombre = QStringLiteral("EMPRESA GRANDE");
@@ -86,27 +225,33 @@ void abrir(const QString &carpeta, TFormMenuPrincipal &principal) {
     a.flat = 1;
 
     g.datos = new TDatos;
-    g.datos->db->setPath(carpeta);
+    if (servidor.isSet())
+        g.datos->db->setServer(servidor);
+    else
+        g.datos->db->setPath(carpeta);
     g.datos->db->open();
     g.datos->abrirTablasCompartidas();
 
-    g.sql = Comparacion::abrirSql(carpeta);
+    if (servidor.isSet())
+        g.pg = Comparacion::abrirServidor(servidor);
+    else
+        g.sql = Comparacion::abrirSql(carpeta);
 
-    sqlite3_stmt *st =
-        preparar("SELECT Matricula FROM portes GROUP BY Matricula ORDER BY COUNT(*) DESC, "
+    {
+        Plana st("SELECT Matricula FROM portes GROUP BY Matricula ORDER BY COUNT(*) DESC, "
                  "Matricula");
-    while (sqlite3_step(st) == SQLITE_ROW)
-        g.matriculas << QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+        while (st.paso())
+            g.matriculas << QString::fromStdString(st.texto(0).value_or(std::string()));
+    }
 
     // What the search box holds while a number is typed: the first 3 to 9 characters of an
     // existing haul number.
     QVector<QString> numeros;
-    st = preparar("SELECT Numero FROM portes ORDER BY rowid");
-    while (sqlite3_step(st) == SQLITE_ROW)
-        numeros << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+    {
+        Plana st("SELECT Numero FROM portes ORDER BY rowid");
+        while (st.paso())
+            numeros << QString::fromStdString(st.texto(0).value_or(std::string()));
+    }
     if (numeros.isEmpty() || g.matriculas.isEmpty()) {
         std::fprintf(stderr, "La empresa no tiene portes.\n");
         std::exit(1);
@@ -189,38 +334,11 @@ const ListaPlana kCamiones{"camiones", "Matricula", "rowid, Matricula, Tipo, Des
 const ListaPlana kClientes{"cliente", "Apellidos", "rowid, Apellidos, CIF"};
 const ListaPlana kLugares{"Lugar", "Lugar", "rowid, Lugar"};
 
-void leerColumnas(sqlite3_stmt *st) {
-    const int n = sqlite3_column_count(st);
-    for (int c = 0; c < n; ++c) {
-        switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER:
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-            break;
-        case SQLITE_FLOAT:
-            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-            break;
-        case SQLITE_TEXT:
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-void enlazarTexto(sqlite3_stmt *st, int i, const std::string &texto) {
-    sqlite3_bind_text(st, i, texto.data(), int(texto.size()), SQLITE_STATIC);
-}
-
 std::vector<sqlite3_int64> leerIds(const std::string &sql, const std::string *valor = nullptr) {
-    sqlite3_stmt *st = preparar(sql.c_str());
-    if (valor)
-        enlazarTexto(st, 1, *valor);
+    Plana st(sql, valor ? std::vector<Valor>{*valor} : std::vector<Valor>{});
     std::vector<sqlite3_int64> ids;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
+    while (st.paso())
+        ids.push_back(st.entero(0));
     return ids;
 }
 
@@ -234,12 +352,13 @@ void leerPagina(const char *tabla, const char *columnas, const std::vector<sqlit
     for (size_t i = 1; i < n; ++i)
         sql += ", ?";
     sql += ")";
-    sqlite3_stmt *st = preparar(sql.c_str());
+    std::vector<Valor> valores;
+    valores.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        sqlite3_bind_int64(st, int(i + 1), ids[desde + i]);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        leerColumnas(st);
-    sqlite3_finalize(st);
+        valores.emplace_back(ids[desde + i]);
+    Plana st(sql, valores);
+    while (st.paso())
+        st.leerColumnas();
 }
 
 // The current haul: every field, with the values its lookup boxes show.
@@ -249,26 +368,20 @@ struct PortePlano {
     std::optional<std::string> transportista, matricula, carga, descarga;
 };
 
-std::optional<std::string> texto(sqlite3_stmt *st, int c) {
-    if (sqlite3_column_type(st, c) == SQLITE_NULL)
-        return std::nullopt;
-    return std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                       size_t(sqlite3_column_bytes(st, c)));
-}
-
-// Steps once: the first haul of the statement.
-PortePlano leerPorte(sqlite3_stmt *st) {
+// The first haul of the statement.
+PortePlano leerPorte(const std::string &sql, const std::vector<Valor> &valores) {
+    // The embedded engine stops at the first step; the server is told to send one row.
+    Plana st(g.pg && sql.find("LIMIT") == std::string::npos ? sql + " LIMIT 1" : sql, valores);
     PortePlano p;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        leerColumnas(st);
-        p.rowid = sqlite3_column_int64(st, 0);
-        p.numero = texto(st, 2).value_or(std::string());
-        p.matricula = texto(st, 4);
-        p.transportista = texto(st, 5);
-        p.carga = texto(st, 6);
-        p.descarga = texto(st, 7);
+    if (st.paso()) {
+        st.leerColumnas();
+        p.rowid = st.entero(0);
+        p.numero = st.texto(2).value_or(std::string());
+        p.matricula = st.texto(4);
+        p.transportista = st.texto(5);
+        p.carga = st.texto(6);
+        p.descarga = st.texto(7);
     }
-    sqlite3_finalize(st);
     return p;
 }
 
@@ -276,13 +389,10 @@ PortePlano leerPorte(sqlite3_stmt *st) {
 sqlite3_int64 buscarEnLista(const ListaPlana &l, const std::optional<std::string> &valor) {
     if (!valor)
         return 0;
-    const std::string sql = std::string("SELECT rowid FROM ") + l.tabla + " WHERE " + l.clave +
-                            " = ? ORDER BY rowid LIMIT 1";
-    sqlite3_stmt *st = preparar(sql.c_str());
-    enlazarTexto(st, 1, *valor);
-    const sqlite3_int64 id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-    sqlite3_finalize(st);
-    return id;
+    Plana st(std::string("SELECT rowid FROM ") + l.tabla + " WHERE " + l.clave +
+                 " = ? ORDER BY rowid LIMIT 1",
+             {*valor});
+    return st.paso() ? st.entero(0) : 0;
 }
 
 // A lookup list as the window keeps it: its records in order and the pages it has read.
@@ -358,14 +468,13 @@ struct RejillaPlana {
 const char *const kTodosEnOrden = "SELECT rowid FROM portes ORDER BY Numero, rowid";
 
 RejillaPlana abrirPlano() {
-    sqlite3_stmt *st = preparar("SELECT COUNT(*) FROM portes");
-    if (sqlite3_step(st) == SQLITE_ROW)
-        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
-
-    st = preparar(
-        (std::string("SELECT ") + kColumnasPortes + " FROM portes ORDER BY Numero, rowid").c_str());
-    const PortePlano actual = leerPorte(st);
+    {
+        Plana st("SELECT COUNT(*) FROM portes");
+        if (st.paso())
+            benchmark::DoNotOptimize(st.entero(0));
+    }
+    const PortePlano actual = leerPorte(
+        std::string("SELECT ") + kColumnasPortes + " FROM portes ORDER BY Numero, rowid", {});
 
     RejillaPlana r;
     r.cargar(leerIds(kTodosEnOrden));
@@ -383,19 +492,17 @@ RejillaPlana abrirPlano() {
 }
 
 void teclearPlano(RejillaPlana &r, const std::string &texto) {
-    sqlite3_stmt *st = preparar((std::string("SELECT ") + kColumnasPortes +
-                                 " FROM portes WHERE Numero >= ? ORDER BY Numero, rowid LIMIT 1")
-                                    .c_str());
-    enlazarTexto(st, 1, texto);
-    const PortePlano p = leerPorte(st);
+    const PortePlano p =
+        leerPorte(std::string("SELECT ") + kColumnasPortes +
+                      " FROM portes WHERE Numero >= ? ORDER BY Numero, rowid LIMIT 1",
+                  {texto});
 
     // Its position, as "n/m" shows it.
-    st = preparar("SELECT COUNT(*) FROM portes WHERE (Numero, rowid) < (?, ?)");
-    enlazarTexto(st, 1, p.numero);
-    sqlite3_bind_int64(st, 2, p.rowid);
-    if (sqlite3_step(st) == SQLITE_ROW)
-        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
+    {
+        Plana st("SELECT COUNT(*) FROM portes WHERE (Numero, rowid) < (?, ?)", {p.numero, p.rowid});
+        if (st.paso())
+            benchmark::DoNotOptimize(st.entero(0));
+    }
 
     seguirPorte(p);
     const auto f = r.filas.find(p.rowid);
@@ -403,11 +510,9 @@ void teclearPlano(RejillaPlana &r, const std::string &texto) {
 }
 
 void filtrarPlano(RejillaPlana &r, const std::string &matricula) {
-    sqlite3_stmt *st = preparar((std::string("SELECT ") + kColumnasPortes +
-                                 " FROM portes WHERE Matricula = ? ORDER BY Numero, rowid")
-                                    .c_str());
-    enlazarTexto(st, 1, matricula);
-    const PortePlano p = leerPorte(st);
+    const PortePlano p = leerPorte(std::string("SELECT ") + kColumnasPortes +
+                                       " FROM portes WHERE Matricula = ? ORDER BY Numero, rowid",
+                                   {matricula});
     seguirPorte(p);
 
     r.cargar(
@@ -415,13 +520,11 @@ void filtrarPlano(RejillaPlana &r, const std::string &matricula) {
     r.mostrar(0);
 
     // The total panel; its count is also the record count of the position.
-    st = preparar("SELECT COUNT(*), TOTAL(Precio) FROM portes WHERE Matricula = ?");
-    enlazarTexto(st, 1, matricula);
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-        benchmark::DoNotOptimize(sqlite3_column_double(st, 1));
+    Plana st("SELECT COUNT(*), TOTAL(Precio) FROM portes WHERE Matricula = ?", {matricula});
+    if (st.paso()) {
+        benchmark::DoNotOptimize(st.entero(0));
+        benchmark::DoNotOptimize(st.texto(1));
     }
-    sqlite3_finalize(st);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -634,15 +737,60 @@ const char *const kCamposResultado =
     "TotalAutopista, TotalCombustible, TotalCosteCamionero, Consumo, PtaLitro, TotalLitros, "
     "PorcentajeBeneficio, PrecioKm";
 
+// The same statement as the server reads it: its date arithmetic, GREATEST, and ROUND over
+// numeric.
+const char *const kRecalcularServidor = R"(
+WITH x AS MATERIALIZED (
+  SELECT v.rowid AS id,
+    CASE WHEN COALESCE(v.NumDias, 0) <> 0 THEN v.NumDias
+         ELSE GREATEST(1, v.FechaLlegada::date - v.FechaSalida::date)
+    END AS d,
+    CASE WHEN COALESCE(v.KmtTotales, 0) <> 0 THEN v.KmtTotales
+         ELSE ABS(COALESCE(v.Kmllegada, 0) - COALESCE(v.Kmsalida, 0)) END AS k,
+    COALESCE(c.PtsKm, 0) AS p,
+    COALESCE(c.SueldoBase, 0) AS s,
+    (SELECT TOTAL(Importe) FROM gasautop g WHERE g.NumViaje = v.NumViaje) AS a,
+    (SELECT TOTAL(CASE WHEN (Importe IS NULL OR Importe = 0) AND Precio <> 0 AND Litros <> 0
+                  THEN Litros * Precio ELSE Importe END)
+       FROM gascombu g WHERE g.NumViaje = v.NumViaje) AS c,
+    (SELECT TOTAL(Litros) FROM gascombu g WHERE g.NumViaje = v.NumViaje) AS l,
+    (SELECT TOTAL(Importe) FROM gasviaje g WHERE g.NumViaje = v.NumViaje) AS o,
+    CASE WHEN TRIM(REPLACE(REPLACE(COALESCE(v.NumPorte, ''), '/', ''), '_', '')) = '' THEN 0
+         ELSE (SELECT TOTAL(Precio) FROM portes p WHERE p.Numero = v.NumPorte)
+            + (SELECT TOTAL(Precio) FROM reportes r WHERE r.Numero = v.NumPorte) END AS i
+  FROM viaje v LEFT JOIN Camioner c ON c.CIF = v.CondCIF AND COALESCE(v.CondCIF, '') <> ''
+  WHERE v.FechaSalida IS NOT NULL AND v.FechaLlegada IS NOT NULL
+    AND v.FechaSalida <= v.FechaLlegada),
+y AS MATERIALIZED (
+  SELECT *, p * k + a + o + d * s / 30 + c AS g FROM x)
+UPDATE viaje SET NumDias = y.d, KmtTotales = y.k, TotalGastos = y.g, TotalIngresos = y.i,
+  Beneficios = y.i - y.g, TotalOtrosGastos = y.o, TotalAutopista = y.a, TotalCombustible = y.c,
+  TotalCosteCamionero = ROUND((y.p * y.k + y.d * y.s / 30)::numeric, 2),
+  Consumo = ROUND((CASE WHEN y.l <> 0 AND y.k <> 0 THEN y.l * 100 / y.k ELSE 0 END)::numeric, 2),
+  PtaLitro = ROUND((CASE WHEN y.l <> 0 AND y.c <> 0 THEN y.c / y.l ELSE 0 END)::numeric, 2),
+  TotalLitros = ROUND(y.l::numeric, 2),
+  PorcentajeBeneficio = ROUND((CASE WHEN y.i <> 0 THEN (y.i - y.g) * 100 / y.i ELSE 0 END)::numeric,
+                              2),
+  PrecioKm = ROUND((CASE WHEN y.k > 0 AND y.i > 0 THEN y.i / y.k ELSE 0 END)::numeric, 2)
+FROM y WHERE viaje.rowid = y.id
+)";
+
 std::unique_ptr<TFormViajes> abrirViajes() {
     auto v = std::make_unique<TFormViajes>();
     v->preparar();
     return v;
 }
 
-// On the company's own connection: the window's cursors keep their read statements open, so a
-// second connection could not commit.
+// On SQLite on the company's own connection: the window's cursors keep their read statements
+// open, so a second connection could not commit. The server's reads hold nothing: the plain
+// side keeps its own connection there.
 void recalcularPlano() {
+    if (g.pg) {
+        ejecutar("BEGIN");
+        ejecutar(kRecalcularServidor);
+        ejecutar("COMMIT");
+        return;
+    }
     sqlite3 *propia = g.sql;
     g.sql = g.datos->db->handle();
     ejecutar("BEGIN");
@@ -671,9 +819,13 @@ void compararRecalculo() {
         TFormI progreso;
         abrirViajes()->recalcularTodos();
     }
-    ejecutar("ATTACH ':memory:' AS propio");
-    ejecutar((std::string("CREATE TABLE propio.viaje AS SELECT rowid AS id, ") + kCamposResultado +
-              " FROM main.viaje")
+    const std::string copia = g.pg ? "propio_viaje" : "propio.viaje";
+    if (g.pg)
+        ejecutar("DROP TABLE IF EXISTS propio_viaje");
+    else
+        ejecutar("ATTACH ':memory:' AS propio");
+    ejecutar((std::string("CREATE ") + (g.pg ? "TEMP " : "") + "TABLE " + copia +
+              " AS SELECT rowid AS id, " + kCamposResultado + " FROM viaje")
                  .c_str());
     recalcularPlano();
     std::string distintos;
@@ -683,15 +835,15 @@ void compararRecalculo() {
           "TotalLitros", "PorcentajeBeneficio", "PrecioKm"})
         distintos += std::string(distintos.empty() ? "" : " OR ") + "ABS(v." + c + " - p." + c +
                      ") > 0.0100001";
-    sqlite3_stmt *st = preparar(("SELECT COUNT(*), SUM(" + distintos +
-                                 ") FROM main.viaje v JOIN propio.viaje p ON p.id = v.rowid")
-                                    .c_str());
-    if (sqlite3_step(st) == SQLITE_ROW)
-        std::printf("Recalcular todos: %lld viajes, %lld con algún resultado distinto en los dos "
-                    "lados\n",
-                    sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
-    sqlite3_finalize(st);
-    ejecutar("DETACH propio");
+    {
+        Plana st("SELECT COUNT(*), SUM(CASE WHEN " + distintos +
+                 " THEN 1 ELSE 0 END) FROM viaje v JOIN " + copia + " p ON p.id = v.rowid");
+        if (st.paso())
+            std::printf("Recalcular todos: %lld viajes, %lld con algún resultado distinto en los "
+                        "dos lados\n",
+                        static_cast<long long>(st.entero(0)), static_cast<long long>(st.entero(1)));
+    }
+    ejecutar(g.pg ? "DROP TABLE propio_viaje" : "DETACH propio");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -709,6 +861,10 @@ bool esTraza(const char *a) {
     return std::strcmp(a, "--trazar") == 0;
 }
 
+bool esServidor(const char *a) {
+    return std::strcmp(a, "--servidor") == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -719,6 +875,13 @@ int main(int argc, char **argv) {
     std::vector<char *> args = Comparacion::argumentos(argc, argv);
     const bool soloTraza = std::any_of(args.begin(), args.end(), esTraza);
     args.erase(std::remove_if(args.begin(), args.end(), esTraza), args.end());
+    const bool enServidor = std::any_of(args.begin(), args.end(), esServidor);
+    args.erase(std::remove_if(args.begin(), args.end(), esServidor), args.end());
+    if (soloTraza && enServidor) {
+        std::fprintf(stderr,
+                     "--trazar sigue las sentencias del motor embebido, no del servidor.\n");
+        return 1;
+    }
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
     if (benchmark::ReportUnrecognizedArguments(n, args.data()))
@@ -732,14 +895,24 @@ int main(int argc, char **argv) {
     QTemporaryDir programa;
     Programa::fijarCarpeta(programa.path());
     TFormMenuPrincipal principal;
+    std::unique_ptr<ServidorPrueba> servidor;
     try {
         const QString carpeta = Comparacion::carpetaDatos();
         Comparacion::prepararDatos(carpeta);
-        abrir(carpeta, principal);
+        ServerParams params;
+        if (enServidor) {
+            servidor = std::make_unique<ServidorPrueba>();
+            if (!servidor->arrancar()) {
+                std::fprintf(stderr, "%s\n", qPrintable(servidor->error()));
+                return 1;
+            }
+            params = Comparacion::copiarAlServidor(carpeta, *servidor);
+        }
+        abrir(carpeta, params, principal);
         if (soloTraza) {
             trazar();
         } else {
-            std::printf("Empresa: %s\n", qPrintable(carpeta));
+            std::printf("Empresa: %s\n", qPrintable(enServidor ? params.database : carpeta));
             compararRecalculo();
             Comparacion::ejecutar(kPares);
         }
@@ -749,7 +922,10 @@ int main(int argc, char **argv) {
     }
     benchmark::Shutdown();
     ServicioMensajes::instalar(nullptr);
-    sqlite3_close(g.sql);
+    if (g.sql)
+        sqlite3_close(g.sql);
+    if (g.pg)
+        PQfinish(g.pg);
     delete g.datos;
     return 0;
 }

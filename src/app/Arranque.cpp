@@ -8,6 +8,8 @@
 #include "common/MotorListado.h"
 #include "common/Programa.h"
 #include "companies/CopiaSeguridad.h"
+#include "companies/Empresas.h"
+#include "companies/TFormContrasenaServidor.h"
 #include "store/IniFile.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
@@ -97,30 +99,40 @@ bool Arranque::iniciar() {
     m_datos = std::make_unique<TDatos>();
     m_mdatos->TCGastos->setConnection(m_datos->db);
 
-    const QString ruta = ini.readString(Clave::Empresa, Clave::Ruta, QString());
+    const AjustesEmpresa empresa = AjustesEmpresa::leer(ini);
     m_datos->db->close();
     m_datos->db->setAliasName(QString());
-    if (ruta.isEmpty())
+    if (!empresa.hayEmpresa())
         m_ventana->SinEmpresa();
     else
-        abrirEmpresaConfigurada(ruta);
+        abrirEmpresaConfigurada(empresa);
 
     m_ventana->tituloAplicacion = titulo;
     m_ventana->version = Programa::version();
     return true;
 }
 
-bool Arranque::abrirEmpresaConfigurada(const QString &ruta) {
+bool Arranque::abrirEmpresaConfigurada(const AjustesEmpresa &empresa) {
     Connection *db = m_datos->db;
-    db->setPath(QDir(Programa::carpeta()).absoluteFilePath(ruta));
-    db->setDriver(QStringLiteral("STANDARD"));
+    Empresas::apuntar(*db, Programa::carpeta(), empresa);
     try {
-        db->open();
+        if (db->isPostgres())
+            Empresas::abrirEnServidor(*db, &TFormContrasenaServidor::pedir);
+        else
+            db->open();
     } catch (const StoreError &e) {
-        // A missing or broken company folder must not lock the user out: the program starts
-        // with no company, from where another one can be opened.
-        msError(QStringLiteral("No se ha podido abrir la empresa de la carpeta %1\r\r%2")
-                    .arg(QDir::toNativeSeparators(ruta), e.message()));
+        // A missing or broken company folder, or a server out of reach, must not lock the user
+        // out: the program starts with no company, from where another one can be opened.
+        msError((empresa.enServidor()
+                     ? QStringLiteral("No se ha podido abrir la empresa de la base de datos %1 "
+                                      "del servidor %2\r\r%3")
+                           .arg(empresa.baseDatos,
+                                QDir::toNativeSeparators(empresa.servidor.isEmpty()
+                                                             ? QStringLiteral("local")
+                                                             : empresa.servidor),
+                                e.message())
+                     : QStringLiteral("No se ha podido abrir la empresa de la carpeta %1\r\r%2")
+                           .arg(QDir::toNativeSeparators(empresa.ruta), e.message())));
         m_ventana->SinEmpresa();
         return false;
     }

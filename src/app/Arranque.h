@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+struct AjustesEmpresa;
 class QApplication;
 class QLockFile;
 class TDatos;
@@ -26,7 +27,7 @@ public:
     TDatos *datos() const { return m_datos.get(); }
 
 private:
-    bool abrirEmpresaConfigurada(const QString &ruta);
+    bool abrirEmpresaConfigurada(const AjustesEmpresa &empresa);
 
     std::unique_ptr<QLockFile> m_bloqueo;
     std::unique_ptr<TFormMenuPrincipal> m_ventana;

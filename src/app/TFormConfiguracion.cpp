@@ -131,12 +131,12 @@ TFormConfiguracion::TFormConfiguracion(TFormMenuPrincipal *principal)
     m_papelBlanco->setObjectName(QStringLiteral("RBPapelBlanco"));
     (a.facturaPapelBlanco == 1 ? m_papelBlanco : m_papelPreimpreso)->setChecked(true);
     // A setting of the open company: without one there is nothing to set.
-    grupoFactura->setEnabled(!a.ruta.isEmpty());
+    grupoFactura->setEnabled(a.hayEmpresa());
     auto *capaFactura = new QVBoxLayout(grupoFactura);
     capaFactura->addWidget(m_papelPreimpreso);
     capaFactura->addWidget(m_papelBlanco);
     m_registro = new GrupoRegistro(datos);
-    if (!a.ruta.isEmpty())
+    if (a.hayEmpresa())
         m_registro->cargar(TDatos::instancia() ? TDatos::instancia()->db : nullptr);
     m_envio = new GrupoEnvio(datos);
     m_envio->cargar(IniFile(Programa::ficheroIni()));
@@ -188,7 +188,7 @@ void TFormConfiguracion::guardar() {
     }
     m_envio->guardar(ini);
     // The company's own setting: in its section, with its other details.
-    if (m_principal->ajustes.ruta.isEmpty())
+    if (!m_principal->ajustes.hayEmpresa())
         return;
     const int blanco = m_papelBlanco->isChecked() ? 1 : 0;
     m_principal->ajustes.facturaPapelBlanco = blanco;
@@ -208,6 +208,13 @@ void TFormConfiguracion::cambiarContrasena() {
     if (m_nueva->text() != m_reintroducirNueva->text()) {
         msError(QStringLiteral(
             "La nueva contraseña no coincide con la nueva contraseña reintroducida."));
+        return;
+    }
+    // The configuration file keeps a value without the blanks around it: such a password could
+    // never be typed again at the start.
+    if (m_nueva->text() != m_nueva->text().trimmed()) {
+        msError(QStringLiteral(
+            "La nueva contraseña no puede empezar ni terminar con espacios en blanco."));
         return;
     }
     if (m_nueva->text().isEmpty() &&

@@ -1,6 +1,7 @@
 #include "app/Aplicacion.h"
 #include "app/Arranque.h"
 #include "common/Programa.h"
+#include "companies/CopiaAlmacen.h"
 #include "companies/ImportacionParadox.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,13 @@ int main(int argc, char *argv[]) {
         QTextStream salida(stdout);
         return ImportacionParadox::lineaDeOrdenes(Programa::carpeta(), app.arguments().mid(2),
                                                   salida);
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--copiar-empresa") == 0) {
+        QCoreApplication app(argc, argv);
+        QTextStream salida(stdout);
+        QTextStream errores(stderr);
+        return CopiaAlmacen::lineaDeOrdenes(Programa::carpeta(), app.arguments().mid(2), salida,
+                                            errores);
     }
     Aplicacion app(argc, argv);
     Arranque arranque;

@@ -21,6 +21,10 @@ AjustesEmpresa AjustesEmpresa::leer(const IniFile &ini) {
     a.inscripcion = ini.readString(Empresa, Inscripcion, QString());
     a.rutaLogotipo = ini.readString(Empresa, RutaLogotipo, QString());
     a.facturaPapelBlanco = ini.readInteger(Empresa, FacturaPapelBlanco, 0);
+    a.servidor = ini.readString(Empresa, Servidor, QString());
+    a.puerto = ini.readInteger(Empresa, Puerto, 5432);
+    a.baseDatos = ini.readString(Empresa, BaseDatos, QString());
+    a.usuarioServidor = ini.readString(Empresa, UsuarioServidor, QString());
     a.otros = ini.readString(Aplicacion, Otros, QString());
     a.usuario = ini.readString(Aplicacion, Usuario, QString());
     a.progreso = ini.readInteger(Aplicacion, Progreso, 1);

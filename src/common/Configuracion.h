@@ -33,6 +33,12 @@ struct AjustesEmpresa {
     // 1: invoices print whole on plain paper; 0: values only, on the firm's stationery. A
     // configuration written before the choice existed keeps the stationery.
     int facturaPapelBlanco = 0;
+    // A company kept on a database server: its server (a host, or a socket folder), port,
+    // database and user; `ruta` is empty then. Never its password.
+    QString servidor;
+    int puerto = 5432;
+    QString baseDatos;
+    QString usuarioServidor;
     // [Aplicacion]
     QString otros; // the start-up password
     QString usuario;
@@ -48,6 +54,9 @@ struct AjustesEmpresa {
 
     // Reads every key with its default.
     static AjustesEmpresa leer(const IniFile &ini);
+    // Whether a company is configured: a folder or a server database.
+    bool hayEmpresa() const { return !ruta.isEmpty() || !baseDatos.isEmpty(); }
+    bool enServidor() const { return !baseDatos.isEmpty(); }
     // The paper of each company's invoices, kept by company code in its own section so that
     // opening another company brings that company's choice into [Empresa]. A company without
     // a choice of its own prints on stationery.
@@ -116,6 +125,10 @@ inline const QString CP = QStringLiteral("CP");
 inline const QString Telefono = QStringLiteral("Telefono");
 inline const QString Inscripcion = QStringLiteral("Inscripcion");
 inline const QString RutaLogotipo = QStringLiteral("Ruta Logotipo");
+inline const QString Servidor = QStringLiteral("Servidor");
+inline const QString Puerto = QStringLiteral("Puerto");
+inline const QString BaseDatos = QStringLiteral("BaseDatos");
+inline const QString UsuarioServidor = QStringLiteral("Usuario servidor");
 inline const QString FacturaPapelBlanco = QStringLiteral("Factura en papel blanco");
 inline const QString PapelPorEmpresa = QStringLiteral("Factura en papel blanco por empresa");
 

@@ -17,9 +17,13 @@
 #include "store/StoreError.h"
 #include "store/Table.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -137,8 +141,10 @@ void CajaDatos::enlazar(DataSource *fuente, const QString &campo, const QString 
     m_enlace->enlazar(fuente, campo);
     if (DataSet *d = m_enlace->datos(); d && d->hasField(campo) && mascara.isEmpty()) {
         const FieldInfo &f = d->fieldInfo(campo);
-        if (f.type == FieldType::Text && f.size > 0)
+        if (f.type == FieldType::Text && f.size > 0) {
             setMaxLength(f.size);
+            limitarPegado(this, campo);
+        }
     }
 }
 
@@ -149,6 +155,82 @@ QString CajaDatos::texto() const {
 void CajaDatos::focusOutEvent(QFocusEvent *e) {
     m_enlace->escribir();
     QLineEdit::focusOutEvent(e);
+}
+
+namespace {
+
+class FiltroPegado : public QObject {
+public:
+    explicit FiltroPegado(QLineEdit *caja) : QObject(caja), m_caja(caja) {
+        setObjectName(QStringLiteral("FiltroPegado"));
+        caja->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *objeto, QEvent *e) override {
+        if (objeto != m_caja || m_caja->isReadOnly())
+            return false;
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(e)->matches(QKeySequence::Paste))
+                return !cabe(QGuiApplication::clipboard()->text(QClipboard::Clipboard), true);
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(e)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection())
+                return !cabe(QGuiApplication::clipboard()->text(QClipboard::Selection), false);
+            return false;
+        case QEvent::Drop: {
+            auto *d = static_cast<QDropEvent *>(e);
+            if (d->source() != m_caja && d->mimeData() && d->mimeData()->hasText() &&
+                !cabe(d->mimeData()->text(), false)) {
+                d->ignore();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::ContextMenu: {
+            QMenu *menu = m_caja->createStandardContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            if (auto *pegar = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
+                disconnect(pegar, &QAction::triggered, nullptr, nullptr);
+                connect(pegar, &QAction::triggered, m_caja, [this] {
+                    if (cabe(QGuiApplication::clipboard()->text(QClipboard::Clipboard), true))
+                        m_caja->paste();
+                });
+            }
+            menu->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool cabe(const QString &pegado, bool sobreSeleccion) const {
+        const int limite = m_caja->maxLength();
+        if (limite >= 32767 || pegado.isEmpty())
+            return true;
+        const int largo = m_caja->text().size() -
+                          (sobreSeleccion ? m_caja->selectedText().size() : 0) + pegado.size();
+        if (largo <= limite)
+            return true;
+        msError(QStringLiteral("El texto pegado no cabe: el campo %1 admite como máximo %2 "
+                               "caracteres.")
+                    .arg(m_caja->property("campoPegado").toString())
+                    .arg(limite));
+        return false;
+    }
+
+    QLineEdit *m_caja;
+};
+
+} // namespace
+
+void limitarPegado(QLineEdit *caja, const QString &campo) {
+    caja->setProperty("campoPegado", campo);
+    if (!caja->findChild<QObject *>(QStringLiteral("FiltroPegado"), Qt::FindDirectChildrenOnly))
+        new FiltroPegado(caja);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,6 +399,14 @@ ListaValoresDatos::ListaValoresDatos(const QStringList &valores, QWidget *parent
 
 void ListaValoresDatos::enlazar(DataSource *fuente, const QString &campo) {
     m_enlace->enlazar(fuente, campo);
+    // What the user types is held to the field's length, as in an edit box.
+    if (DataSet *d = m_enlace->datos(); isEditable() && d && d->hasField(campo)) {
+        const FieldInfo &f = d->fieldInfo(campo);
+        if (f.type == FieldType::Text && f.size > 0) {
+            lineEdit()->setMaxLength(f.size);
+            limitarPegado(lineEdit(), campo);
+        }
+    }
 }
 
 void ListaValoresDatos::keyPressEvent(QKeyEvent *e) {

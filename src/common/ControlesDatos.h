@@ -71,6 +71,11 @@ protected:
     QString m_mascara; // the system's mask, when the box has one
 };
 
+// A box limited to its field's length (QLineEdit::maxLength) would cut a longer text pasted or
+// dropped into it and keep the cut text without a word. Once this is called the box refuses such
+// a text whole and says that field `campo` takes at most so many characters.
+void limitarPegado(QLineEdit *caja, const QString &campo);
+
 // A date box "dd/mm/yy"; empty it reads "  /  /  ". "+" opens the calendar.
 class CajaFecha : public QLineEdit {
     Q_OBJECT

@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QTableView>
@@ -1199,6 +1200,14 @@ void RejillaAgrupada::conectarDataSet() {
                                 m_modelo->vaciarSinAviso();
                                 reconstruir();
                                 m_anchosAjustados = false;
+                            })
+                 << connect(ds, &DataSet::afterOthersChanges, this,
+                            [this] {
+                                // The rows are read again where the user left the list.
+                                QScrollBar *barra = m_vista->verticalScrollBar();
+                                const int desplazamiento = barra->value();
+                                recargar();
+                                barra->setValue(desplazamiento);
                             })
                  << connect(ds, &DataSet::afterScroll, this, [this] { seguirDataSet(); })
                  << connect(ds, &DataSet::controlsEnabled, this, [this] { seguirDataSet(); })

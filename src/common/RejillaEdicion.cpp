@@ -273,6 +273,8 @@ bool RejillaEdicion::grabar() {
         return true;
     } catch (const StoreError &e) {
         msError(e.message());
+        if (m_tabla->changedElsewhere())
+            m_tabla->cancel();
         return false;
     }
 }

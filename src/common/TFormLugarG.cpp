@@ -1,6 +1,7 @@
 #include "common/TFormLugarG.h"
 
 #include "common/Configuracion.h"
+#include "common/ControlesDatos.h"
 #include "common/Mensajes.h"
 #include "common/Utilidades.h"
 #include "store/StoreError.h"
@@ -43,6 +44,7 @@ TFormLugarG::TFormLugarG(QWidget *parent)
     m_txtLugar->setObjectName(QStringLiteral("TxtLugar"));
     m_txtLugar->setMaxLength(50);
     m_txtLugar->setValidator(mayusculas);
+    limitarPegado(m_txtLugar, QStringLiteral("Lugar"));
     m_txtCodigo = new QLineEdit(this);
     m_txtCodigo->setObjectName(QStringLiteral("TxtCodigo"));
     m_txtCodigo->setReadOnly(true);
@@ -51,6 +53,7 @@ TFormLugarG::TFormLugarG(QWidget *parent)
     m_txtPais->setObjectName(QStringLiteral("TxtPais"));
     m_txtPais->setMaxLength(70);
     m_txtPais->setValidator(mayusculas);
+    limitarPegado(m_txtPais, QStringLiteral("Pais"));
 
     m_aceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
     m_aceptar->setObjectName(QStringLiteral("BAceptar"));

@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -234,6 +235,19 @@ VentanaRegistro::VentanaRegistro(const DeclaracionVentana &decl, QWidget *parent
     connect(m_tabla, &DataSet::afterScroll, this, &VentanaRegistro::seguirRegistro);
     connect(m_tabla, &DataSet::afterRefresh, this, &VentanaRegistro::seguirRegistro);
     connect(m_tabla, &DataSet::stateChanged, this, &VentanaRegistro::actualizarPosicion);
+    // Another computer's change read again leaves the list where the user had scrolled it.
+    auto desplazamiento = std::make_shared<QPoint>();
+    connect(m_tabla, &DataSet::beforeOthersChanges, this, [this, desplazamiento] {
+        if (m_rejilla)
+            *desplazamiento = QPoint(m_rejilla->horizontalScrollBar()->value(),
+                                     m_rejilla->verticalScrollBar()->value());
+    });
+    connect(m_tabla, &DataSet::afterOthersChanges, this, [this, desplazamiento] {
+        if (!m_rejilla)
+            return;
+        m_rejilla->horizontalScrollBar()->setValue(desplazamiento->x());
+        m_rejilla->verticalScrollBar()->setValue(desplazamiento->y());
+    });
 }
 
 VentanaRegistro::~VentanaRegistro() = default;
@@ -1009,6 +1023,9 @@ bool VentanaRegistro::grabar() {
         return true;
     } catch (const StoreError &e) {
         informarFalloGrabar(e);
+        // Once told, the user sees what the other computer stored.
+        if (m_tabla->changedElsewhere())
+            m_tabla->cancel();
         return false;
     }
 }

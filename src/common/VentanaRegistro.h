@@ -285,7 +285,8 @@ public:
     void ordenar(int indice);
 
     // Stores the record being edited; on failure shows the window's messages and leaves the
-    // record in edit state. True when stored (or nothing was pending).
+    // record in edit state, except when another computer changed it meanwhile: once told, the
+    // user sees what is stored. True when stored (or nothing was pending).
     bool grabar();
     virtual void nuevo();
     virtual void eliminar();

@@ -255,7 +255,9 @@ QList<Registrada> registradas(const QString &carpetaPrograma) {
     if (!QFileInfo::exists(StoreFiles::registryFile(carpetaPrograma)))
         return lista;
     std::unique_ptr<Connection> reg = registro(carpetaPrograma);
-    Statement &st = reg->cached(QStringLiteral("SELECT Id, NombreEmpresa, Ruta FROM empresas"));
+    // A company on a server has no folder.
+    Statement &st = reg->cached(QStringLiteral(
+        "SELECT Id, NombreEmpresa, Ruta FROM empresas WHERE coalesce(BaseDatos, '') = ''"));
     while (st.step()) {
         const int codigo = int(st.columnInt64(0));
         const QString ruta = st.column(2).toString();

@@ -1,5 +1,6 @@
 #include "companies/CopiaSeguridad.h"
 
+#include "companies/CopiaAlmacen.h"
 #include "invoicing/RegistroFacturacion.h"
 #include "store/Connection.h"
 #include "store/IniFile.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <cstdio>
 #include <memory>
@@ -250,13 +252,56 @@ QByteArray contenido(const QString &fichero) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The third line of a note whose restore made its destination folder.
+const QString kNueva = QStringLiteral("nueva");
+
+QByteArray textoNota(const QString &carpetaCopia, const QString &destino, bool nueva) {
+    return (carpetaCopia + QLatin1Char('\n') + destino + (nueva ? '\n' + kNueva : QString()))
+        .toUtf8();
+}
+
+// A destination folder this restore made, still without the backup's files, goes: nothing but
+// this program's lock can be in it.
+void quitarSiVacia(const QString &destino) {
+    QDir d(destino);
+    if (!d.exists() || QFileInfo::exists(d.filePath(kBase)))
+        return;
+    const QString bloqueo = QString::fromLatin1(Connection::kLockFile);
+    const QStringList resto =
+        d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!resto.isEmpty() && resto != QStringList{bloqueo})
+        return;
+    QFile::remove(d.filePath(bloqueo));
+    if (QDir().rmdir(destino))
+        sincronizar(QFileInfo(QDir::cleanPath(destino)).absolutePath());
+}
+
 } // namespace
+
+bool crearDestino(const QString &carpetaPrograma, const QString &carpetaCopia,
+                  const QString &destino) {
+    const QString nota = notaRestauracion(carpetaPrograma);
+    if (!escribirSincronizado(nota, textoNota(carpetaCopia, destino, true)) ||
+        !sincronizar(carpetaPrograma) || !QDir().mkpath(destino)) {
+        QFile::remove(nota);
+        return false;
+    }
+    sincronizar(QFileInfo(QDir::cleanPath(destino)).absolutePath());
+    return true;
+}
+
+void quitarDestino(const QString &carpetaPrograma, const QString &destino) {
+    quitarSiVacia(destino);
+    QFile::remove(notaRestauracion(carpetaPrograma));
+}
 
 bool restaurar(const QString &carpetaPrograma, const QString &carpetaCopia, const QString &destino,
                const std::function<void(const QString &)> &antesDeCopiar, QString *fallido,
                const QDate &hoy) {
     const QString nota = notaRestauracion(carpetaPrograma);
-    if (!escribirSincronizado(nota, (carpetaCopia + QLatin1Char('\n') + destino).toUtf8()) ||
+    // The note of crearDestino says this restore made the folder; it keeps saying so.
+    const bool nueva = contenido(nota) == textoNota(carpetaCopia, destino, true);
+    if (!escribirSincronizado(nota, textoNota(carpetaCopia, destino, nueva)) ||
         !sincronizar(carpetaPrograma)) {
         QFile::remove(nota);
         if (fallido)
@@ -279,7 +324,8 @@ void terminarRestauracion(const QString &carpetaPrograma, const QDate &hoy) {
         return;
     const QStringList partes = QString::fromUtf8(contenido(nota)).split(QLatin1Char('\n'));
     // A note cut short by the kill names no restore that got as far as the files.
-    if (partes.size() == 2 && !partes[0].isEmpty() && !partes[1].isEmpty()) {
+    if ((partes.size() == 2 || (partes.size() == 3 && partes[2] == kNueva)) &&
+        !partes[0].isEmpty() && !partes[1].isEmpty()) {
         const QString &copia = partes[0];
         const QString &destino = partes[1];
         recuperar(destino);
@@ -287,6 +333,8 @@ void terminarRestauracion(const QString &carpetaPrograma, const QDate &hoy) {
         if (!log.isEmpty() && QFileInfo::exists(QDir(destino).filePath(kBase)) &&
             contenido(QDir(destino).filePath(kLog)) == log)
             registrarEmpresa(carpetaPrograma, copia, destino, hoy);
+        else if (partes.size() == 3)
+            quitarSiVacia(destino);
     }
     QFile::remove(nota);
     sincronizar(carpetaPrograma);
@@ -298,6 +346,76 @@ int registrosPerdidos(const QString &carpetaCopia, const QString &destino) {
         return 0;
     // The company's tables are closed while it is restored: both files are read as they lie.
     const QStringList enEmpresa = RegistroFacturacion::huellasEnFichero(actual);
+    if (enEmpresa.isEmpty())
+        return 0;
+    const QStringList enCopia =
+        RegistroFacturacion::huellasEnFichero(QDir(carpetaCopia).filePath(kBase));
+    const QSet<QString> copia(enCopia.begin(), enCopia.end());
+    int perdidos = 0;
+    for (const QString &h : enEmpresa)
+        if (!copia.contains(h))
+            ++perdidos;
+    return perdidos;
+}
+
+bool copiarDelServidor(const ServerParams &servidor, const Empresa &empresa,
+                       const QString &carpetaPrograma, const QString &carpetaCopia,
+                       const QDateTime &ahora,
+                       const std::function<void(const QString &)> &antesDeCopiar,
+                       QString *fallido) {
+    // The working copy goes into the program's temporary folder when it has one: the system's
+    // may be too small for a large company.
+    const QString temp = QDir(carpetaPrograma).filePath(QStringLiteral("TEMP"));
+    QTemporaryDir trabajo(QFileInfo(temp).isDir()
+                              ? QDir(temp).filePath(QStringLiteral("copia-XXXXXX"))
+                              : QDir::temp().filePath(QStringLiteral("velmora-copia-XXXXXX")));
+    if (!trabajo.isValid())
+        throw StoreError::engine(QStringLiteral("No se puede crear la carpeta de trabajo de la "
+                                                "copia de seguridad."),
+                                 trabajo.errorString());
+    const QString carpeta = trabajo.filePath(QStringLiteral("empresa"));
+    CopiaAlmacen::Almacen origen, destino;
+    origen.servidor = servidor;
+    destino.carpeta = carpeta;
+    if (antesDeCopiar)
+        antesDeCopiar(kBase);
+    CopiaAlmacen::copiar(origen, destino);
+    Empresa enTrabajo = empresa;
+    enTrabajo.carpeta = carpeta;
+    if (!escribirLog(enTrabajo, carpetaPrograma, ahora) ||
+        !IniFile(QDir(carpeta).filePath(kLog))
+             .writeString(kEmpresa, QStringLiteral("Ruta"), empresa.carpeta)) {
+        if (fallido)
+            *fallido = kLog;
+        return false;
+    }
+    return copiarFicheros(carpeta, carpetaCopia, antesDeCopiar, fallido);
+}
+
+void restaurarEnServidor(const QString &carpetaCopia, const ServerParams &servidor) {
+    const QString base = QDir(carpetaCopia).filePath(kBase);
+    if (!QFileInfo(base).isFile())
+        throw StoreError(StoreError::NotFound,
+                         QStringLiteral("La carpeta %1 no tiene ninguna copia de seguridad.")
+                             .arg(QDir::toNativeSeparators(carpetaCopia)));
+    // A damaged backup is refused before anything of the server changes, as a folder's restore
+    // refuses it: the check reads a copy, so that the backup itself is never written.
+    QTemporaryDir trabajo;
+    Connection::copyDatabase(base, trabajo.filePath(kBase));
+    CopiaAlmacen::reemplazar(trabajo.path(), servidor);
+}
+
+int registrosPerdidos(const QString &carpetaCopia, const ServerParams &servidor) {
+    PgSession s(servidor);
+    if (!s.tableNames().contains(Schema::invoiceRegister().sqlName.toLower()))
+        return 0;
+    Connection c(QStringLiteral("RESTAURACION"));
+    c.setServer(servidor);
+    c.open();
+    QStringList enEmpresa;
+    Statement st(c, QStringLiteral("SELECT Huella FROM RegistroFacturas ORDER BY NumRegistro"));
+    while (st.step())
+        enEmpresa << st.column(0).toString();
     if (enEmpresa.isEmpty())
         return 0;
     const QStringList enCopia =

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "companies/Carpetas.h"
+#include "store/PgBackend.h"
 
 // A backup is a plain folder holding a copy of the company's database "datos.db" with the backup
 // log "CopiaSeguridad.log" that names the company, its folder, the moment and the user, and the
@@ -107,6 +108,16 @@ int registrosPerdidos(const QString &carpetaCopia, const QString &destino);
 void registrarEmpresa(const QString &carpetaPrograma, const QString &carpetaCopia,
                       const QString &carpetaEmpresa, const QDate &hoy = QDate::currentDate());
 
+// The destination folder of a restore where none is, made after the restore's note (see
+// restaurar) names it as made by the restore: a kill before the backup's files are in it leaves
+// an empty folder that the next start removes. False, with nothing made, when the note or the
+// folder cannot be written.
+bool crearDestino(const QString &carpetaPrograma, const QString &carpetaCopia,
+                  const QString &destino);
+
+// A restore given up after crearDestino: the folder goes again while it is empty, and the note.
+void quitarDestino(const QString &carpetaPrograma, const QString &destino);
+
 // A restore as a whole: the files of the backup in `carpetaCopia` put in `destino`
 // (copiarFicheros) and the company registered when the registry lacks it (registrarEmpresa). A
 // note in the program folder names the restore while it runs, so that a kill between the files
@@ -119,7 +130,29 @@ bool restaurar(const QString &carpetaPrograma, const QString &carpetaCopia, cons
 
 // Finishes a restore of the program folder a kill interrupted: the interrupted copy in its
 // destination is finished or discarded, and when the destination then holds the backup's files
-// the company is registered. Throws StoreError when the registry cannot be written.
+// the company is registered; otherwise a destination folder the restore made goes while it is
+// empty. Throws StoreError when the registry cannot be written.
 void terminarRestauracion(const QString &carpetaPrograma, const QDate &hoy = QDate::currentDate());
+
+// A backup of a company kept on a server, the same files as a folder company's: its records are
+// copied into a "datos.db" of a working folder (CopiaAlmacen::copiar, one consistent read of the
+// server), the log is written beside it naming `empresa.carpeta` as the company's folder (empty
+// for a server company), and both go into `carpetaCopia` through copiarFicheros. False, with the
+// file that failed, when the old files of `carpetaCopia` are still there; throws StoreError when
+// the server cannot be read.
+bool copiarDelServidor(const ServerParams &servidor, const Empresa &empresa,
+                       const QString &carpetaPrograma, const QString &carpetaCopia,
+                       const QDateTime &ahora,
+                       const std::function<void(const QString &fichero)> &antesDeCopiar,
+                       QString *fallido = nullptr);
+
+// Restores the backup in `carpetaCopia` into the company on the server: every record of its
+// tables replaced by the backup's in one transaction of the server (CopiaAlmacen::reemplazar),
+// all or nothing. Refused (StoreError, nothing changed) when the folder holds no backup or its
+// database is damaged; throws StoreError when the server fails, its company as it was.
+void restaurarEnServidor(const QString &carpetaCopia, const ServerParams &servidor);
+
+// registrosPerdidos for a company kept on a server. Throws StoreError.
+int registrosPerdidos(const QString &carpetaCopia, const ServerParams &servidor);
 
 } // namespace CopiaSeguridad

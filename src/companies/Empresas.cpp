@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QSet>
 #include <cmath>
@@ -492,7 +493,91 @@ bool escribirConfiguracion(const QString &ficheroIni, const DataSet &registro) {
              AjustesEmpresa::papelDeEmpresa(ini, registro.value(QStringLiteral("Id")).toInt()));
     if (!txt("RutaLogotipo").isEmpty())
         ok = ok && ini.writeString(Clave::Empresa, Clave::RutaLogotipo, txt("RutaLogotipo"));
+    // Written for every company, so that a folder company opened after a server one leaves no
+    // server behind.
+    const ServerParams s = servidorDe(registro);
+    ok = ok && ini.writeString(Clave::Empresa, Clave::Servidor, s.isSet() ? s.host : QString()) &&
+         ini.writeInteger(Clave::Empresa, Clave::Puerto, s.port) &&
+         ini.writeString(Clave::Empresa, Clave::BaseDatos, s.database) &&
+         ini.writeString(Clave::Empresa, Clave::UsuarioServidor, s.isSet() ? s.user : QString());
     return ok;
+}
+
+ServerParams servidorDe(const DataSet &registro) {
+    ServerParams s;
+    const auto txt = [&](const char *campo) {
+        return registro.value(QString::fromLatin1(campo)).toString().trimmed();
+    };
+    s.database = txt("BaseDatos");
+    if (!s.isSet())
+        return s;
+    s.host = txt("Servidor");
+    const int puerto = registro.value(QStringLiteral("Puerto")).toInt();
+    s.port = puerto > 0 ? puerto : 5432;
+    s.user = txt("UsuarioServidor");
+    return s;
+}
+
+void apuntar(Connection &db, const QString &carpetaPrograma, const AjustesEmpresa &empresa) {
+    db.setAliasName(QString());
+    db.setDriver(QStringLiteral("STANDARD"));
+    if (empresa.enServidor()) {
+        ServerParams s;
+        s.host = empresa.servidor;
+        s.port = empresa.puerto > 0 ? empresa.puerto : 5432;
+        s.database = empresa.baseDatos;
+        s.user = empresa.usuarioServidor;
+        db.setPath(QString());
+        db.setServer(s);
+    } else {
+        db.setServer(ServerParams());
+        db.setPath(QDir(carpetaPrograma).absoluteFilePath(empresa.ruta));
+    }
+}
+
+namespace {
+QHash<QString, QString> &contrasenas() {
+    static QHash<QString, QString> lista;
+    return lista;
+}
+QString claveContrasena(const ServerParams &s) {
+    return QStringLiteral("%1\n%2\n%3").arg(s.host).arg(s.port).arg(s.user);
+}
+} // namespace
+
+void abrirEnServidor(Connection &db, const PedirContrasena &pedir) {
+    ServerParams s = db.serverParams();
+    const QString clave = claveContrasena(s);
+    if (s.password.isEmpty())
+        s.password = contrasenas().value(clave);
+    for (int intento = 0;; ++intento) {
+        db.setServer(s);
+        try {
+            db.open();
+            if (!s.password.isEmpty())
+                contrasenas().insert(clave, s.password);
+            return;
+        } catch (const PgConnectError &e) {
+            const bool pide = e.reason() == PgConnectError::PasswordNeeded ||
+                              e.reason() == PgConnectError::WrongPassword;
+            if (!pide)
+                throw;
+            contrasenas().remove(clave);
+            if (!pedir || intento >= 3)
+                throw;
+            const std::optional<QString> dada = pedir(s, e.cause());
+            if (!dada)
+                throw StoreError(StoreError::State,
+                                 QStringLiteral("No se ha dado la contraseña del usuario %1 del "
+                                                "servidor: la empresa no se ha abierto.")
+                                     .arg(s.user));
+            s.password = *dada;
+        }
+    }
+}
+
+void olvidarContrasenas() {
+    contrasenas().clear();
 }
 
 } // namespace Empresas

@@ -10,6 +10,8 @@
 class Connection;
 class DataSet;
 class QDir;
+struct AjustesEmpresa;
+struct ServerParams;
 
 // A company as a whole: creating its folder from the program's empty tables and another
 // company's data, checking the folders a deletion, a creation or a change of folder may touch,
@@ -110,8 +112,28 @@ QString motivoRutaRechazada(const QString &nueva, int codigo, const QString &car
 void comprobarCarpeta(const QString &carpeta);
 
 // Writes the company of the registry record `registro` into the configuration file as the one
-// the program opens ([Empresa] and the user of [Aplicacion]). False when the file could not be
-// written.
+// the program opens ([Empresa] and the user of [Aplicacion]; a server company's server without
+// its password). False when the file could not be written.
 bool escribirConfiguracion(const QString &ficheroIni, const DataSet &registro);
+
+// The server of a registry record; not set (no database) for a company kept in a folder.
+ServerParams servidorDe(const DataSet &registro);
+
+// Points the company connection at the configured company: its folder (relative to the program
+// folder), or its database on a server. Only while the connection is closed.
+void apuntar(Connection &db, const QString &carpetaPrograma, const AjustesEmpresa &empresa);
+
+// Asked when the server wants a password it has not got, or refused the one given: the
+// reason in words; the password typed, or nothing when the user gives up.
+using PedirContrasena =
+    std::function<std::optional<QString>(const ServerParams &servidor, const QString &motivo)>;
+// Opens a connection pointed at a server, with the password given earlier in this session when
+// there is one (libpq reads ~/.pgpass otherwise), asking `pedir` when the server wants one; a
+// password that opened is kept for the rest of the session, never written anywhere. Throws
+// StoreError: the server cannot be reached, no database, the password refused three times or
+// not given.
+void abrirEnServidor(Connection &db, const PedirContrasena &pedir);
+// Forgets the passwords given in this session.
+void olvidarContrasenas();
 
 } // namespace Empresas

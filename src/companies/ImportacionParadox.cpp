@@ -341,13 +341,6 @@ int lineaDeOrdenes(const QString &carpetaPrograma, const QStringList &argumentos
         salida << QStringLiteral("No existe la carpeta %1.\n").arg(antigua);
         return 1;
     }
-    // A company already there is never overwritten from here, without anyone to ask.
-    if (QFileInfo::exists(QDir(destino).filePath(QString::fromLatin1(Connection::kCompanyFile)))) {
-        salida << QStringLiteral("No se puede crear la empresa en %1: ya hay una empresa en esa "
-                                 "carpeta.\n")
-                      .arg(destino);
-        return 1;
-    }
     // A program open on the same folder rewrites the registry and the settings file as it
     // pleases: the new company would be lost from them.
     QLockFile bloqueo(QDir(carpetaPrograma).filePath(QString::fromLatin1(Connection::kLockFile)));
@@ -365,6 +358,15 @@ int lineaDeOrdenes(const QString &carpetaPrograma, const QStringList &argumentos
         const QString motivo = motivoRechazo(carpetaPrograma, alta, {});
         if (!motivo.isEmpty()) {
             salida << motivo << '\n';
+            return 1;
+        }
+        // A company already there is never overwritten from here, without anyone to ask; a
+        // forbidden folder's own reason, above, comes first.
+        if (QFileInfo::exists(
+                QDir(destino).filePath(QString::fromLatin1(Connection::kCompanyFile)))) {
+            salida << QStringLiteral("No se puede crear la empresa en %1: ya hay una empresa en "
+                                     "esa carpeta.\n")
+                          .arg(destino);
             return 1;
         }
         const Exploracion exploracion = explorar(antigua);

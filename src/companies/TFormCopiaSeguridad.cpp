@@ -391,7 +391,7 @@ void TFormCopiaSeguridad::restaurar() {
         if (!msOK(QStringLiteral("ATENCIÓN: se van a eliminar los datos de la carpeta:\r\r") +
                   destino + QStringLiteral("\r\r\r Continúe sólo si está seguro.")))
             return;
-    } else if (!QDir().mkpath(destino)) {
+    } else if (!CopiaSeguridad::crearDestino(Programa::carpeta(), origen, destino)) {
         msError(QStringLiteral(
             "No se ha podido restaurar la copia correctamente. Inténtelo en otro momento."));
         return;
@@ -404,7 +404,7 @@ void TFormCopiaSeguridad::restaurar() {
         bloqueo = Connection::holdFolder(destino);
     } catch (const StoreError &e) {
         if (creada)
-            QDir().rmdir(destino);
+            CopiaSeguridad::quitarDestino(Programa::carpeta(), destino);
         msError(e.message());
         return;
     }
@@ -413,6 +413,9 @@ void TFormCopiaSeguridad::restaurar() {
     try {
         perdidos = CopiaSeguridad::registrosPerdidos(origen, destino);
     } catch (const StoreError &e) {
+        bloqueo.reset();
+        if (creada)
+            CopiaSeguridad::quitarDestino(Programa::carpeta(), destino);
         msError(e.message());
         return;
     }
@@ -425,7 +428,7 @@ void TFormCopiaSeguridad::restaurar() {
                   .arg(perdidos))) {
         bloqueo.reset();
         if (creada)
-            QDir().rmdir(destino);
+            CopiaSeguridad::quitarDestino(Programa::carpeta(), destino);
         return;
     }
     const bool progreso = a.progreso == 1;
@@ -446,7 +449,7 @@ void TFormCopiaSeguridad::restaurar() {
     bloqueo.reset();
     if (!ok) {
         if (creada)
-            QDir().rmdir(destino); // only when the failed copy left it empty
+            CopiaSeguridad::quitarDestino(Programa::carpeta(), destino);
         msError(QStringLiteral(
             "No se ha podido restaurar la copia correctamente. Inténtelo en otro momento."));
         return;

@@ -9,7 +9,9 @@
 #include "common/MotorListado.h"
 #include "common/Programa.h"
 #include "common/Progreso.h"
+#include "companies/AltaEmpresa.h"
 #include "companies/ImportacionParadox.h"
+#include "companies/TFormContrasenaServidor.h"
 #include "companies/TFormImportarAntigua.h"
 #include "invoicing/GrupoRegistro.h"
 #include "store/Connection.h"
@@ -31,6 +33,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,7 +63,15 @@ AjustesEmpresa ajustes() {
 }
 
 bool hayEmpresaAbierta() {
-    return !ajustes().ruta.isEmpty();
+    return ajustes().hayEmpresa();
+}
+
+bool enServidor(const DataSet &registro) {
+    return Empresas::servidorDe(registro).isSet();
+}
+
+QString lugarServidor(const ServerParams &s) {
+    return QDir::toNativeSeparators(s.host.isEmpty() ? QStringLiteral("local") : s.host);
 }
 
 // Restores the normal cursor however the work ends.
@@ -106,6 +117,7 @@ TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent
         {QStringLiteral("FechaAlta"), QStringLiteral("Fecha Inicio"), 90},
         {QStringLiteral("FechaBaja"), QStringLiteral("Fecha Fin"), 90},
         {QStringLiteral("Ruta"), QStringLiteral("Ruta"), 260},
+        {QStringLiteral("BaseDatos"), QStringLiteral("Base de datos"), 140},
     };
     m_modelo = new ModeloRegistros(m_empresas, columnas, this);
     m_modeloLista = new ModeloRegistros(m_lista, {columnas[0], columnas[1], columnas[4]}, this);
@@ -330,6 +342,12 @@ QWidget *TFormEmpresas::crearPaginaDatos() {
     caja("Poblacion", QStringLiteral("&Población"));
     caja("Provincia", QStringLiteral("Pro&vincia"));
     caja("CP", QStringLiteral("C.P."), Mascaras::CodigoPostal)->setMaximumWidth(80);
+    // Where a company kept on a server lives; empty for a company in a folder.
+    caja("Servidor", QStringLiteral("Servido&r PostgreSQL"))
+        ->setToolTip(QStringLiteral("Nombre del ordenador del servidor, o carpeta de su socket"));
+    caja("Puerto", QStringLiteral("Puerto"))->setMaximumWidth(80);
+    caja("BaseDatos", QStringLiteral("Base de datos"));
+    caja("UsuarioServidor", QStringLiteral("Usuario del servidor"));
     const int filasIzquierda = fila;
     fila = 0;
     col = 1;
@@ -463,6 +481,44 @@ QWidget *TFormEmpresas::crearPaginaImportar() {
     }
     g->setColumnStretch(5, 1);
     v->addWidget(caja);
+    // Where the new company's data go: the folder "Emp" + code of the program, or a new
+    // database on a server the office computers share.
+    auto *donde = new QGroupBox(QStringLiteral("Datos de la empresa  "), w);
+    auto *dg = new QGridLayout(donde);
+    m_enCarpeta = new QRadioButton(QStringLiteral("En una carpeta del programa"), donde);
+    m_enCarpeta->setObjectName(QStringLiteral("REnCarpeta"));
+    m_enCarpeta->setChecked(true);
+    m_enServidor = new QRadioButton(QStringLiteral("En un servidor PostgreSQL"), donde);
+    m_enServidor->setObjectName(QStringLiteral("REnServidor"));
+    dg->addWidget(m_enCarpeta, 0, 0, 1, 2);
+    dg->addWidget(m_enServidor, 1, 0, 1, 2);
+    const auto cajaServidor = [&](const char *nombre, const QString &etiqueta, int fila, int col) {
+        auto *e = new QLineEdit(donde);
+        e->setObjectName(QString::fromLatin1(nombre));
+        auto *l = new QLabel(etiqueta, donde);
+        l->setBuddy(e);
+        dg->addWidget(l, fila, col);
+        dg->addWidget(e, fila, col + 1);
+        e->installEventFilter(this);
+        return e;
+    };
+    m_nuevoServidor = cajaServidor("TxtNuevoServidor", QStringLiteral("Servidor:"), 2, 0);
+    m_nuevoServidor->setToolTip(
+        QStringLiteral("Nombre del ordenador del servidor, o carpeta de su socket"));
+    m_nuevoPuerto = cajaServidor("TxtNuevoPuerto", QStringLiteral("Puerto:"), 2, 2);
+    m_nuevoPuerto->setMaximumWidth(80);
+    m_nuevoPuerto->setValidator(new QIntValidator(1, 65535, m_nuevoPuerto));
+    m_nuevaBase = cajaServidor("TxtNuevaBase", QStringLiteral("Base de datos:"), 3, 0);
+    m_nuevoUsuario = cajaServidor("TxtNuevoUsuario", QStringLiteral("Usuario:"), 3, 2);
+    const auto segunDonde = [this] {
+        for (QLineEdit *e : {m_nuevoServidor, m_nuevoPuerto, m_nuevaBase, m_nuevoUsuario})
+            e->setEnabled(m_enServidor->isChecked());
+    };
+    connect(m_enServidor, &QRadioButton::toggled, this, segunDonde);
+    segunDonde();
+    dg->setColumnStretch(1, 1);
+    dg->setColumnStretch(3, 1);
+    v->addWidget(donde);
     auto *crear = botonDe(findChild<QAction *>(QStringLiteral("ActCrearFicheros")), w,
                           QStringLiteral("BCrearFicheros"));
     auto *botones = new QHBoxLayout;
@@ -526,12 +582,42 @@ void TFormEmpresas::alMoverse() {
         cargarLogo(false);
     if (m_grupoRegistro)
         m_grupoRegistro->cargarFichero(baseDeDatosActual());
+    if (m_empresas->state() == DataSet::Browse)
+        proponerServidor();
+}
+
+void TFormEmpresas::proponerServidor() {
+    if (!m_nuevaBase || !m_empresas->isActive() || m_empresas->isEmpty())
+        return;
+    ServerParams s = Empresas::servidorDe(*m_empresas);
+    if (!s.isSet()) {
+        // What most offices type: the server on this computer, one database per company.
+        s.host = m_nuevoServidor->text().trimmed().isEmpty() ? QStringLiteral("localhost")
+                                                             : m_nuevoServidor->text().trimmed();
+        const int puerto = m_nuevoPuerto->text().toInt();
+        s.port = puerto > 0 ? puerto : 5432;
+        s.database =
+            QStringLiteral("velmora_emp%1").arg(m_empresas->value(QStringLiteral("Id")).toInt());
+        s.user = m_nuevoUsuario->text().trimmed().isEmpty() ? qEnvironmentVariable("USER")
+                                                            : m_nuevoUsuario->text().trimmed();
+    }
+    fijarDestino(m_enServidor->isChecked(), s);
+}
+
+void TFormEmpresas::fijarDestino(bool enServidor, const ServerParams &servidor) {
+    (enServidor ? m_enServidor : m_enCarpeta)->setChecked(true);
+    if (!servidor.isSet())
+        return;
+    m_nuevoServidor->setText(servidor.host);
+    m_nuevoPuerto->setText(QString::number(servidor.port));
+    m_nuevaBase->setText(servidor.database);
+    m_nuevoUsuario->setText(servidor.user);
 }
 
 QString TFormEmpresas::baseDeDatosActual() const {
     if (!m_empresas->isActive() || m_empresas->isEmpty() ||
         m_empresas->state() == DataSet::Insert ||
-        !m_empresas->value(QStringLiteral("Ficheros")).toBool())
+        !m_empresas->value(QStringLiteral("Ficheros")).toBool() || enServidor(*m_empresas))
         return QString();
     const QString carpeta = carpetaDe(m_empresas->value(QStringLiteral("Ruta")).toString());
     return carpeta.isEmpty()
@@ -769,8 +855,9 @@ void TFormEmpresas::abrirEmpresa() {
     if (!m_empresas->isActive() || m_empresas->isEmpty() || !grabar())
         return;
     const QString carpeta = carpetaDe(m_empresas->value(QStringLiteral("Ruta")).toString());
-    if (!m_empresas->value(QStringLiteral("Ficheros")).toBool() || carpeta.isEmpty() ||
-        !QFileInfo(carpeta).isDir()) {
+    const bool servidor = enServidor(*m_empresas);
+    if (!m_empresas->value(QStringLiteral("Ficheros")).toBool() ||
+        (!servidor && (carpeta.isEmpty() || !QFileInfo(carpeta).isDir()))) {
         msInfo(kDebeCrear);
         mostrarPagina(PaginaEmpresas::Importar);
         return;
@@ -795,7 +882,8 @@ void TFormEmpresas::abrirEmpresa() {
         // A company that cannot be opened leaves the open one open and the configuration as
         // it was.
         try {
-            Empresas::comprobarCarpeta(carpeta);
+            if (!servidor)
+                Empresas::comprobarCarpeta(carpeta);
         } catch (const StoreError &e) {
             Progreso::cerrar();
             QApplication::restoreOverrideCursor();
@@ -809,28 +897,32 @@ void TFormEmpresas::abrirEmpresa() {
         const QByteArray anterior = leerFichero(ini);
         const AjustesEmpresa antes = ajustes();
         TDatos *datos = TDatos::instancia();
-        const QString rutaAnterior = datos ? datos->db->path() : QString();
         QString error;
         if (!Empresas::escribirConfiguracion(ini, *m_empresas)) {
             error = QStringLiteral("No se ha podido escribir el fichero de configuración %1.")
                         .arg(QDir::toNativeSeparators(ini));
         } else if (datos) {
             datos->db->close();
-            datos->db->setAliasName(QString());
-            datos->db->setPath(carpeta);
-            datos->db->setDriver(QStringLiteral("STANDARD"));
+            Empresas::apuntar(*datos->db, Programa::carpeta(), AjustesEmpresa::leer(IniFile(ini)));
             try {
-                datos->db->open();
+                if (datos->db->isPostgres())
+                    Empresas::abrirEnServidor(*datos->db, &TFormContrasenaServidor::pedir);
+                else
+                    datos->db->open();
             } catch (const StoreError &e) {
                 error = e.message();
             }
         }
         if (!error.isEmpty()) {
             restaurarFichero(ini, existia, anterior);
-            if (datos && !antes.ruta.isEmpty()) {
-                datos->db->setPath(rutaAnterior);
+            if (datos && antes.hayEmpresa()) {
+                datos->db->close();
+                Empresas::apuntar(*datos->db, Programa::carpeta(), antes);
                 try {
-                    datos->db->open();
+                    if (datos->db->isPostgres())
+                        Empresas::abrirEnServidor(*datos->db, {});
+                    else
+                        datos->db->open();
                     if (m_abrirEmpresa)
                         m_abrirEmpresa();
                 } catch (const StoreError &) {
@@ -889,6 +981,8 @@ void TFormEmpresas::crearFicheros() {
         return;
     const int codigo = m_empresas->value(QStringLiteral("Id")).toInt();
     const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();
+    if (m_enServidor->isChecked() || enServidor(*m_empresas))
+        return crearEnServidor(codigo, nombre, gruposMarcados());
     const QString actual = carpetaDe(m_empresas->value(QStringLiteral("Ruta")).toString());
     if (m_empresas->value(QStringLiteral("Ficheros")).toBool() && !actual.isEmpty() &&
         QFileInfo(actual).isDir() &&
@@ -995,7 +1089,7 @@ void TFormEmpresas::crearFicheros() {
     Empresas::Creacion r;
     {
         CursorEspera espera;
-        r = Empresas::crear(Programa::carpeta(), destino, origen, grupos, avisos);
+        r = AltaEmpresa(Programa::carpeta()).enCarpeta(codigo, origen, grupos, avisos);
     }
     Progreso::cerrar();
     if (r.resultado == Empresas::Resultado::Cancelada)
@@ -1005,26 +1099,83 @@ void TFormEmpresas::crearFicheros() {
                                       "\r\r%3")
                            .arg(codigo)
                            .arg(nombre, r.error));
-    // The record says where the files are once they are there.
-    m_creando = true;
-    try {
-        m_empresas->edit();
-        m_empresas->setValue(QStringLiteral("Ruta"), destino);
-        m_empresas->setValue(QStringLiteral("Ficheros"), true);
-        m_empresas->post();
-    } catch (const StoreError &e) {
-        m_empresas->cancel();
-        return msError(e.message());
-    }
+    creada(codigo, nombre);
+}
+
+void TFormEmpresas::creada(int codigo, const QString &nombre) {
     {
         IniFile ini(Programa::ficheroIni());
         AjustesEmpresa::escribirNueva(ini, codigo);
     }
-    if (m_lista->isActive())
-        m_lista->refresh();
+    // The creation wrote the record; the lists read it again.
+    try {
+        m_empresas->refresh();
+        m_empresas->locate(QStringLiteral("Id"), codigo);
+        if (m_lista->isActive())
+            m_lista->refresh();
+    } catch (const StoreError &e) {
+        msError(e.message());
+    }
+    alMoverse();
     msInfo(QStringLiteral("La empresa\r\r") + nombre +
            QStringLiteral("\r\r\rse ha creado correctamente. Si desea abrirla pulse \"Abrir "
                           "empresa\"."));
+}
+
+void TFormEmpresas::crearEnServidor(int codigo, const QString &nombre,
+                                    const QList<Empresas::Importado> &grupos) {
+    if (enServidor(*m_empresas) && m_empresas->value(QStringLiteral("Ficheros")).toBool()) {
+        const ServerParams s = Empresas::servidorDe(*m_empresas);
+        return msError(
+            QStringLiteral("La empresa %1 - %2 ya tiene sus datos en la base de datos %3 "
+                           "del servidor %4.")
+                .arg(codigo)
+                .arg(nombre, s.database, lugarServidor(s)));
+    }
+    if (!grupos.isEmpty())
+        return msError(QStringLiteral("Una empresa nueva en un servidor se crea sin datos de otra "
+                                      "empresa: desmarque los datos a importar y vuelva a "
+                                      "intentarlo."));
+    ServerParams s;
+    s.host = m_nuevoServidor->text().trimmed();
+    s.port = m_nuevoPuerto->text().toInt() > 0 ? m_nuevoPuerto->text().toInt() : 5432;
+    s.database = m_nuevaBase->text().trimmed();
+    s.user = m_nuevoUsuario->text().trimmed();
+    if (const QString motivo = AltaEmpresa::motivoNombreRechazado(s.database); !motivo.isEmpty()) {
+        msError(QStringLiteral("No se puede crear la base de datos de la empresa: ") + motivo);
+        m_nuevaBase->setFocus();
+        return;
+    }
+    if (s.user.isEmpty()) {
+        msError(QStringLiteral("Escriba el usuario del servidor con el que se creará la base de "
+                               "datos."));
+        m_nuevoUsuario->setFocus();
+        return;
+    }
+    if (!ServicioMensajes::actual().mostrar(
+            TipoMensaje::Informacion, QStringLiteral("Información"),
+            QStringLiteral("Se van a crear los ficheros de la empresa:\r\r%1 - %2\r\rEn la base de "
+                           "datos %3 del servidor %4 (puerto %5, usuario %6).\r\r\r")
+                    .arg(codigo)
+                    .arg(nombre, s.database, lugarServidor(s))
+                    .arg(s.port)
+                    .arg(s.user) +
+                kPulse,
+            Botones::AceptarCancelar))
+        return;
+    Empresas::Creacion r;
+    {
+        CursorEspera espera;
+        Progreso::mostrar(QStringLiteral("Creando empresa, espere por favor..."));
+        r = AltaEmpresa(Programa::carpeta(), &TFormContrasenaServidor::pedir).enServidor(codigo, s);
+        Progreso::cerrar();
+    }
+    if (r.resultado != Empresas::Resultado::Creada)
+        return msError(QStringLiteral("No se han podido crear los ficheros de la empresa %1 - %2."
+                                      "\r\r%3")
+                           .arg(codigo)
+                           .arg(nombre, r.error));
+    creada(codigo, nombre);
 }
 
 void TFormEmpresas::cambiarRuta() {
@@ -1033,6 +1184,14 @@ void TFormEmpresas::cambiarRuta() {
     if (!m_empresas->value(QStringLiteral("Ficheros")).toBool()) {
         msInfo(kDebeCrear);
         mostrarPagina(PaginaEmpresas::Importar);
+        return;
+    }
+    if (enServidor(*m_empresas)) {
+        const ServerParams s = Empresas::servidorDe(*m_empresas);
+        msInfo(QStringLiteral("La empresa guarda sus datos en la base de datos %1 del servidor %2, "
+                              "no en una carpeta. El servidor, el puerto, la base de datos y el "
+                              "usuario se cambian en la pestaña de datos de la empresa.")
+                   .arg(s.database, lugarServidor(s)));
         return;
     }
     if (faltanDatos({QStringLiteral("Moneda"), QStringLiteral("Cambio"),
@@ -1129,7 +1288,19 @@ void TFormEmpresas::eliminarEmpresa() {
                   .arg(codigo)
                   .arg(nombre)))
         return;
+    // The server's database goes only when the user says so, naming it: other programs may
+    // use it, and a company removed from the list by mistake is added again with its data.
+    const ServerParams servidor = Empresas::servidorDe(*m_empresas);
+    const bool borrarBase =
+        servidor.isSet() &&
+        msSi(QStringLiteral("¿Desea borrar también la base de datos %1 del servidor %2 con todos "
+                            "sus datos?\r\rSi responde No, la base de datos se queda en el "
+                            "servidor y solo se quita la empresa de la lista.")
+                 .arg(servidor.database, lugarServidor(servidor)));
     try {
+        if (borrarBase)
+            AltaEmpresa(Programa::carpeta(), &TFormContrasenaServidor::pedir)
+                .eliminarBase(servidor);
         if (conCarpeta)
             Empresas::eliminarFicheros(carpeta);
         m_empresas->remove();

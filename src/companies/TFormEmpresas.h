@@ -2,6 +2,7 @@
 
 #include "common/Listado.h"
 #include "companies/Empresas.h"
+#include "store/PgBackend.h"
 
 #include <QDialog>
 #include <QHash>
@@ -62,6 +63,9 @@ public:
 
     // The import tab's choices: a group ticked, and for the dated ones its period as typed.
     void marcarGrupo(Empresas::Grupo grupo, bool marcado);
+    // Where the creation puts the company: a server database (its boxes filled from
+    // `servidor`), or the program's folder.
+    void fijarDestino(bool enServidor, const ServerParams &servidor = {});
     void fijarPeriodo(Empresas::Grupo grupo, const QString &desde, const QString &hasta);
 
     // The old folder and the file the import's report is saved to, asked of the user (tests
@@ -100,6 +104,11 @@ private:
     bool faltanDatos(const QStringList &campos) const;
     QString carpetaDe(const QString &ruta) const;
     QList<Empresas::Importado> gruposMarcados() const;
+    void proponerServidor();
+    // After a creation: the records read again and the user told.
+    void creada(int codigo, const QString &nombre);
+    void crearEnServidor(int codigo, const QString &nombre,
+                         const QList<Empresas::Importado> &grupos);
     void cerrarRegistro();
 
     std::function<bool()> m_abrirEmpresa;
@@ -125,6 +134,12 @@ private:
     QLabel *m_vista = nullptr;
     QLabel *m_logo = nullptr;
     QHash<int, QCheckBox *> m_grupos;
+    QRadioButton *m_enCarpeta = nullptr;
+    QRadioButton *m_enServidor = nullptr;
+    QLineEdit *m_nuevoServidor = nullptr;
+    QLineEdit *m_nuevoPuerto = nullptr;
+    QLineEdit *m_nuevaBase = nullptr;
+    QLineEdit *m_nuevoUsuario = nullptr;
     QHash<int, QPair<CajaFecha *, CajaFecha *>> m_periodos;
     bool m_preparada = false;
     bool m_creando = false; // the creation stores its record: no reminder to create the files

@@ -380,16 +380,21 @@ Resultado cargar(Connection &db, const Opciones &o, const Seguimiento &s) {
     if (s.fase)
         s.fase(QStringLiteral("Importando carga de Gastos..."), 0);
     {
-        Transaction tx(db);
-        for (Clase c : enOrden(o.clases, orden)) {
-            const Definicion &d = definicion(c);
-            const Cuenta cuenta = cargarClase(db, o, d, s, marcas);
-            r.cuentas << qMakePair(c, cuenta);
-            if (c != Clase::Varios)
-                r.informe += kSalto;
-            r.informe += seccionInforme(d, cuenta);
-        }
-        tx.commit();
+        const QString inicio = r.informe;
+        Transaction::run(db, [&] {
+            // Run again after a conflict: the counts and marks start afresh.
+            r.cuentas.clear();
+            r.informe = inicio;
+            marcas.clear();
+            for (Clase c : enOrden(o.clases, orden)) {
+                const Definicion &d = definicion(c);
+                const Cuenta cuenta = cargarClase(db, o, d, s, marcas);
+                r.cuentas << qMakePair(c, cuenta);
+                if (c != Clase::Varios)
+                    r.informe += kSalto;
+                r.informe += seccionInforme(d, cuenta);
+            }
+        });
 
         if (!marcas.isEmpty()) {
             const QFileInfo fi(o.ruta);

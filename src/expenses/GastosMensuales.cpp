@@ -319,53 +319,55 @@ void CalculoGastosMensuales::insertar(LineaMensual &l) {
 
 LineaMensual CalculoGastosMensuales::anadir(const QString &matricula, const QString &cif, int mes,
                                             int ano) {
-    Transaction tx(m_db);
-    LineaMensual l = calcular(matricula, cif, mes, ano);
-    insertar(l);
-    tx.commit();
+    LineaMensual l;
+    Transaction::run(m_db, [&] {
+        l = calcular(matricula, cif, mes, ano);
+        insertar(l);
+    });
     return l;
 }
 
 CalculoGastosMensuales::Resumen CalculoGastosMensuales::anadirVarios(const QStringList &matriculas,
                                                                      int mes, int ano) {
     Resumen r;
-    r.seleccionados = matriculas.size();
-    Transaction tx(m_db);
-    Statement &asignado =
-        m_db.cached(QStringLiteral("SELECT CIF FROM camiones WHERE Matricula = ? LIMIT 1"));
-    QList<QPair<QString, QString>> camiones;
-    QList<int> indices;
-    for (int i = 0; i < matriculas.size(); ++i) {
-        const QString &m = matriculas.at(i);
-        QString cif;
-        if (!m.trimmed().isEmpty()) {
-            asignado.reset();
-            asignado.bind(1, m);
-            if (asignado.step())
-                cif = asignado.column(0).toString();
-            asignado.reset();
+    Transaction::run(m_db, [&] {
+        r = Resumen();
+        r.seleccionados = matriculas.size();
+        Statement &asignado =
+            m_db.cached(QStringLiteral("SELECT CIF FROM camiones WHERE Matricula = ? LIMIT 1"));
+        QList<QPair<QString, QString>> camiones;
+        QList<int> indices;
+        for (int i = 0; i < matriculas.size(); ++i) {
+            const QString &m = matriculas.at(i);
+            QString cif;
+            if (!m.trimmed().isEmpty()) {
+                asignado.reset();
+                asignado.bind(1, m);
+                if (asignado.step())
+                    cif = asignado.column(0).toString();
+                asignado.reset();
+            }
+            if (m.trimmed().isEmpty() || cif.trimmed().isEmpty()) {
+                r.fallidos << m;
+                continue;
+            }
+            camiones << qMakePair(m, cif);
+            indices << i;
         }
-        if (m.trimmed().isEmpty() || cif.trimmed().isEmpty()) {
-            r.fallidos << m;
-            continue;
+        QList<LineaMensual> lineas;
+        if (!camiones.isEmpty())
+            lineas = calcularVarios(camiones, mes, ano);
+        int siguiente = 0;
+        for (int i = 0; i < matriculas.size(); ++i) {
+            const bool calcula = siguiente < indices.size() && indices.at(siguiente) == i;
+            if (progreso)
+                progreso(i, calcula ? matriculas.at(i) : QString());
+            if (!calcula)
+                continue;
+            insertar(lineas[siguiente++]);
+            ++r.anadidos;
         }
-        camiones << qMakePair(m, cif);
-        indices << i;
-    }
-    QList<LineaMensual> lineas;
-    if (!camiones.isEmpty())
-        lineas = calcularVarios(camiones, mes, ano);
-    int siguiente = 0;
-    for (int i = 0; i < matriculas.size(); ++i) {
-        const bool calcula = siguiente < indices.size() && indices.at(siguiente) == i;
-        if (progreso)
-            progreso(i, calcula ? matriculas.at(i) : QString());
-        if (!calcula)
-            continue;
-        insertar(lineas[siguiente++]);
-        ++r.anadidos;
-    }
-    tx.commit();
+    });
     return r;
 }
 

@@ -62,15 +62,15 @@ QString textoUso(Uso uso, const QString &matricula) {
 
 void eliminarCamion(Connection &db, Table &camiones) {
     const QVariant matricula = camiones.value(QStringLiteral("Matricula"));
-    Transaction tx(db);
-    if (!matricula.isNull()) {
-        Statement &st = db.cached(QStringLiteral("DELETE FROM Seguros WHERE Matricula = ?"));
-        st.bind(1, matricula);
-        st.exec();
-        st.reset();
-    }
-    camiones.remove();
-    tx.commit();
+    Transaction::run(db, [&] {
+        if (!matricula.isNull()) {
+            Statement &st = db.cached(QStringLiteral("DELETE FROM Seguros WHERE Matricula = ?"));
+            st.bind(1, matricula);
+            st.exec();
+            st.reset();
+        }
+        camiones.remove();
+    });
 }
 
 double totalSeguros(Connection &db, const QString &matricula) {

@@ -115,25 +115,26 @@ Resultado calcular(Connection &db, Por por, const QString &clave, const QDate &d
 }
 
 void guardar(Connection &db, const QList<Viaje> &viajes) {
-    Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM KmCamioneroListadoViajes"));
-    Statement &st = db.cached(QStringLiteral(
-        "INSERT INTO KmCamioneroListadoViajes (Numero, Salida, Llegada, Origen, Destino, Dias, "
-        "KmViaje, Ingresos, Gastos, Ganancias, ConsumoMedio, PtaKm) VALUES (?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?)"));
-    for (const Viaje &v : viajes) {
-        st.reset();
-        st.bindAll({v.numero, v.salida, v.llegada, v.origen, v.destino, v.dias, v.km, v.ingresos,
-                    v.gastos, v.ganancias, v.consumoMedio, v.ptaKm});
-        try {
-            st.exec();
-        } catch (...) {
+    Transaction::run(db, [&] {
+        db.exec(QStringLiteral("DELETE FROM KmCamioneroListadoViajes"));
+        Statement &st = db.cached(QStringLiteral(
+            "INSERT INTO KmCamioneroListadoViajes (Numero, Salida, Llegada, Origen, Destino, Dias, "
+            "KmViaje, Ingresos, Gastos, Ganancias, ConsumoMedio, PtaKm) VALUES (?, ?, ?, ?, ?, ?, "
+            "?, "
+            "?, ?, ?, ?, ?)"));
+        for (const Viaje &v : viajes) {
             st.reset();
-            throw;
+            st.bindAll({v.numero, v.salida, v.llegada, v.origen, v.destino, v.dias, v.km,
+                        v.ingresos, v.gastos, v.ganancias, v.consumoMedio, v.ptaKm});
+            try {
+                st.exec();
+            } catch (...) {
+                st.reset();
+                throw;
+            }
         }
-    }
-    st.reset();
-    tx.commit();
+        st.reset();
+    });
 }
 
 } // namespace KilometrosViajes

@@ -5,8 +5,6 @@
 #include "store/Statement.h"
 #include "store/Transaction.h"
 
-#include <sqlite3.h>
-
 namespace Clientes {
 namespace {
 
@@ -46,7 +44,7 @@ int cambiar(Connection &db, const QString &tabla, const QString &anterior, const
     if (!anterior.isEmpty())
         st.bind(2, anterior);
     st.exec();
-    const int cambiados = sqlite3_changes(db.handle());
+    const int cambiados = db.changes();
     st.reset();
     return cambiados;
 }

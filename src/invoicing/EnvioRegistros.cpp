@@ -301,13 +301,13 @@ void EnvioRegistros::activar() {
     asegurarTablas();
     qint64 siguiente = 1;
     if (m_db.tableExists(QStringLiteral("RegistroFacturas"))) {
-        Statement st(m_db.handle(), QStringLiteral("SELECT coalesce(max(NumRegistro), 0) + 1 FROM "
-                                                   "RegistroFacturas"));
+        Statement st(m_db, QStringLiteral("SELECT coalesce(max(NumRegistro), 0) + 1 FROM "
+                                          "RegistroFacturas"));
         st.step();
         siguiente = st.columnInt64(0);
     }
-    Statement st(m_db.handle(), QStringLiteral("INSERT INTO EnvioControl (Id, PrimerRegistro) "
-                                               "VALUES (1, ?) ON CONFLICT(Id) DO NOTHING"));
+    Statement st(m_db, QStringLiteral("INSERT INTO EnvioControl (Id, PrimerRegistro) "
+                                      "VALUES (1, ?) ON CONFLICT(Id) DO NOTHING"));
     st.bind(1, siguiente);
     st.exec();
     t.commit();
@@ -316,14 +316,14 @@ void EnvioRegistros::activar() {
 bool EnvioRegistros::activo() const {
     if (!m_db.tableExists(QStringLiteral("EnvioControl")))
         return false;
-    Statement st(m_db.handle(), QStringLiteral("SELECT 1 FROM EnvioControl"));
+    Statement st(m_db, QStringLiteral("SELECT 1 FROM EnvioControl"));
     return st.step();
 }
 
 QDateTime EnvioRegistros::esperaHasta() const {
     if (!m_db.tableExists(QStringLiteral("EnvioControl")))
         return {};
-    Statement st(m_db.handle(), QStringLiteral("SELECT EsperaHasta FROM EnvioControl"));
+    Statement st(m_db, QStringLiteral("SELECT EsperaHasta FROM EnvioControl"));
     if (!st.step() || st.columnIsNull(0))
         return {};
     return QDateTime::fromString(st.column(0).toString(), Qt::ISODate);
@@ -335,9 +335,9 @@ QList<EstadoEnvioRegistro> EnvioRegistros::estados() const {
     const QList<RegistroFiscal> registros = RegistroFacturacion(db).registros();
     QHash<qint64, EstadoEnvioRegistro> guardados;
     if (db.tableExists(QStringLiteral("EnvioRegistro"))) {
-        Statement st(db.handle(), QStringLiteral("SELECT NumRegistro, Estado, Codigo, "
-                                                 "Descripcion, Xml, CSV, Intentos, UltimoIntento "
-                                                 "FROM EnvioRegistro"));
+        Statement st(db, QStringLiteral("SELECT NumRegistro, Estado, Codigo, "
+                                        "Descripcion, Xml, CSV, Intentos, UltimoIntento "
+                                        "FROM EnvioRegistro"));
         while (st.step()) {
             EstadoEnvioRegistro e;
             e.estado = st.column(1).toString();
@@ -362,7 +362,7 @@ QList<RegistroFiscal> EnvioRegistros::pendientes(int maximo) const {
     QList<RegistroFiscal> out;
     if (!activo())
         return out;
-    Statement primero(m_db.handle(), QStringLiteral("SELECT PrimerRegistro FROM EnvioControl"));
+    Statement primero(m_db, QStringLiteral("SELECT PrimerRegistro FROM EnvioControl"));
     primero.step();
     const qint64 desde = primero.columnInt64(0);
     for (const EstadoEnvioRegistro &e : estados()) {
@@ -382,7 +382,7 @@ void EnvioRegistros::anotarFallo(const QList<RegistroFiscal> &lote, const QStrin
                                  const QString &motivo, const QDateTime &ahora) {
     Transaction t(m_db);
     asegurarTablas();
-    Statement st(m_db.handle(), kGuardar);
+    Statement st(m_db, kGuardar);
     for (int i = 0; i < lote.size(); ++i) {
         st.reset();
         st.bindAll({lote[i].numero, EstadoEnvioRegistro::Pendiente, QVariant(), nulo(motivo),
@@ -400,7 +400,7 @@ void EnvioRegistros::aplicar(const QList<RegistroFiscal> &lote, const QStringLis
         lineas.insert(clave(l.numSerie, l.operacion), l);
     Transaction t(m_db);
     asegurarTablas();
-    Statement st(m_db.handle(), kGuardar);
+    Statement st(m_db, kGuardar);
     for (int i = 0; i < lote.size(); ++i) {
         const RegistroFiscal &r = lote[i];
         const QString operacion = r.tipoRegistro == RegistroFiscal::Anulacion
@@ -450,8 +450,7 @@ void EnvioRegistros::aplicar(const QList<RegistroFiscal> &lote, const QStringLis
                     nulo(xml.value(i)), nulo(respuesta.csv), momento(ahora)});
         st.exec();
     }
-    Statement espera(m_db.handle(),
-                     QStringLiteral("UPDATE EnvioControl SET EsperaHasta = ? WHERE Id = 1"));
+    Statement espera(m_db, QStringLiteral("UPDATE EnvioControl SET EsperaHasta = ? WHERE Id = 1"));
     espera.bind(1, momento(ahora.addSecs(qMax(0, respuesta.tiempoEspera))));
     espera.exec();
     t.commit();

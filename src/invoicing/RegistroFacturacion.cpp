@@ -90,7 +90,7 @@ QList<RegistroFiscal> leerTodos(Connection &db) {
     QList<RegistroFiscal> out;
     if (!tablaExiste(db, QStringLiteral("RegistroFacturas")))
         return out;
-    Statement st(db.handle(), kSelectRegistro + QStringLiteral(" ORDER BY NumRegistro"));
+    Statement st(db, kSelectRegistro + QStringLiteral(" ORDER BY NumRegistro"));
     while (st.step())
         out << leerRegistro(st);
     return out;
@@ -174,21 +174,15 @@ bool RegistroFacturacion::existe() const {
 }
 
 void RegistroFacturacion::asegurarTablas() {
-    for (const TableDef *t : {&Schema::invoiceRegister(), &Schema::invoiceRegisterSettings(),
-                              &Schema::correctiveInvoices()}) {
-        m_db.exec(t->createSql());
-        for (const QString &sql : t->createIndexSql())
-            m_db.exec(sql);
-        for (const QString &sql : t->triggers)
-            m_db.exec(sql);
-    }
+    m_db.createTables({&Schema::invoiceRegister(), &Schema::invoiceRegisterSettings(),
+                       &Schema::correctiveInvoices()});
 }
 
 AjustesRegistro RegistroFacturacion::ajustes() const {
     AjustesRegistro a;
     if (!tablaExiste(m_db, Schema::invoiceRegisterSettings().sqlName))
         return a;
-    Statement st(m_db.handle(),
+    Statement st(m_db,
                  QStringLiteral("SELECT Activo, FechaInicio, Envia FROM RegistroAjustes LIMIT 1"));
     if (st.step()) {
         a.activo = st.columnInt64(0) != 0;
@@ -210,8 +204,8 @@ void RegistroFacturacion::guardarAjustes(const AjustesRegistro &a) {
                            "desactivar. Las facturas emitidas deben seguir registrándose."));
     asegurarTablas();
     m_db.exec(QStringLiteral("DELETE FROM RegistroAjustes"));
-    Statement st(m_db.handle(), QStringLiteral("INSERT INTO RegistroAjustes (Activo, FechaInicio, "
-                                               "Envia) VALUES (?, ?, ?)"));
+    Statement st(m_db, QStringLiteral("INSERT INTO RegistroAjustes (Activo, FechaInicio, "
+                                      "Envia) VALUES (?, ?, ?)"));
     st.bind(1, a.activo ? 1 : 0);
     st.bind(2, a.inicio.isValid() ? QVariant(a.inicio) : QVariant());
     st.bind(3, a.envia ? 1 : 0);
@@ -222,9 +216,9 @@ void RegistroFacturacion::guardarAjustes(const AjustesRegistro &a) {
 EstadoRegistro RegistroFacturacion::estado(const QString &numFactura) const {
     if (!existe() || numFactura.trimmed().isEmpty())
         return EstadoRegistro::SinRegistro;
-    Statement st(m_db.handle(), QStringLiteral("SELECT TipoRegistro FROM RegistroFacturas WHERE "
-                                               "NumSerieFactura = ? ORDER BY NumRegistro DESC "
-                                               "LIMIT 1"));
+    Statement st(m_db, QStringLiteral("SELECT TipoRegistro FROM RegistroFacturas WHERE "
+                                      "NumSerieFactura = ? ORDER BY NumRegistro DESC "
+                                      "LIMIT 1"));
     st.bind(1, numFactura.trimmed());
     if (!st.step())
         return EstadoRegistro::SinRegistro;
@@ -239,13 +233,13 @@ QList<RegistroFiscal> RegistroFacturacion::registros() const {
 int RegistroFacturacion::numeroRegistros() const {
     if (!existe())
         return 0;
-    Statement st(m_db.handle(), QStringLiteral("SELECT count(*) FROM RegistroFacturas"));
+    Statement st(m_db, QStringLiteral("SELECT count(*) FROM RegistroFacturas"));
     return st.step() ? int(st.columnInt64(0)) : 0;
 }
 
 std::optional<RegistroFiscal> RegistroFacturacion::ultimo() const {
-    Statement st(m_db.handle(), kSelectRegistro + QStringLiteral(" ORDER BY NumRegistro DESC "
-                                                                 "LIMIT 1"));
+    Statement st(m_db, kSelectRegistro + QStringLiteral(" ORDER BY NumRegistro DESC "
+                                                        "LIMIT 1"));
     if (!st.step())
         return std::nullopt;
     return leerRegistro(st);
@@ -259,7 +253,7 @@ QString RegistroFacturacion::motivoNoEmitible(const QString &numFactura, const Q
     if (nif.trimmed().isEmpty())
         return QStringLiteral("La empresa no tiene CIF/NIF: complete sus datos en la ventana de "
                               "empresas antes de emitir facturas.");
-    Statement f(m_db.handle(),
+    Statement f(m_db,
                 QStringLiteral("SELECT Fecha, CIF, Tbruto, TotalRecibo, TotalIva, (SELECT "
                                "count(*) FROM cliente WHERE IDENTITY_KEY(cliente.CIF) = "
                                "IDENTITY_KEY(facturas.CIF)) FROM facturas WHERE NumFactura = ?"));
@@ -286,8 +280,8 @@ QString RegistroFacturacion::motivoNoEmitible(const QString &numFactura, const Q
         return QStringLiteral("La factura nº: %1 no tiene un cliente con CIF: elija el cliente "
                               "antes de emitirla.")
             .arg(numero);
-    Statement l(m_db.handle(), QStringLiteral("SELECT count(*), total(Importe) FROM detalle "
-                                              "WHERE NumFactura = ?"));
+    Statement l(m_db, QStringLiteral("SELECT count(*), total(Importe) FROM detalle "
+                                     "WHERE NumFactura = ?"));
     l.bind(1, numFactura);
     l.step();
     if (l.columnInt64(0) == 0)
@@ -305,7 +299,7 @@ RegistroFiscal RegistroFacturacion::anadir(RegistroFiscal r, const QDateTime &mo
     r.huellaAnterior = anterior ? anterior->huella : QString();
     r.fechaHora = textoFechaHora(momento);
     r.huella = r.calcularHuella();
-    Statement st(m_db.handle(),
+    Statement st(m_db,
                  QStringLiteral("INSERT INTO RegistroFacturas (TipoRegistro, IDEmisorFactura, "
                                 "NumSerieFactura, FechaExpedicionFactura, TipoFactura, "
                                 "TipoRectificativa, FacturaRectificada, CuotaTotal, ImporteTotal, "
@@ -315,7 +309,7 @@ RegistroFiscal RegistroFacturacion::anadir(RegistroFiscal r, const QDateTime &mo
                 nulo(r.tipoRectificativa), nulo(r.facturaRectificada), nulo(r.cuotaTotal),
                 nulo(r.importeTotal), nulo(r.huellaAnterior), r.fechaHora, r.huella});
     st.exec();
-    Statement id(m_db.handle(), QStringLiteral("SELECT last_insert_rowid()"));
+    Statement id(m_db, QStringLiteral("SELECT last_insert_rowid()"));
     id.step();
     r.numero = id.columnInt64(0);
     return r;
@@ -327,8 +321,8 @@ RegistroFiscal RegistroFacturacion::emitir(const QString &numFactura, const QStr
     const QString motivo = motivoNoEmitible(numFactura, nif);
     if (!motivo.isEmpty())
         throw rechazo(motivo);
-    Statement f(m_db.handle(), QStringLiteral("SELECT Fecha, TotalIva, TotalRecibo FROM facturas "
-                                              "WHERE NumFactura = ?"));
+    Statement f(m_db, QStringLiteral("SELECT Fecha, TotalIva, TotalRecibo FROM facturas "
+                                     "WHERE NumFactura = ?"));
     f.bind(1, numFactura);
     f.step();
     RegistroFiscal r;
@@ -339,7 +333,7 @@ RegistroFiscal RegistroFacturacion::emitir(const QString &numFactura, const QStr
     r.tipoFactura = QStringLiteral("F1");
     r.cuotaTotal = textoImporte(f.columnDouble(1));
     r.importeTotal = textoImporte(f.columnDouble(2));
-    Statement rect(m_db.handle(),
+    Statement rect(m_db,
                    QStringLiteral("SELECT FacturaRectificada, TipoFactura, TipoRectificativa FROM "
                                   "Rectificativas WHERE NumFactura = ?"));
     rect.bind(1, numFactura.trimmed());
@@ -362,9 +356,9 @@ RegistroFiscal RegistroFacturacion::anular(const QString &numFactura, const QStr
     if (estado(numero) != EstadoRegistro::Emitida)
         throw rechazo(QStringLiteral("La factura nº: %1 no está emitida: no hay nada que anular.")
                           .arg(numero));
-    Statement alta(m_db.handle(), kSelectRegistro + QStringLiteral(" WHERE NumSerieFactura = ? "
-                                                                   "AND TipoRegistro = ? ORDER "
-                                                                   "BY NumRegistro DESC LIMIT 1"));
+    Statement alta(m_db, kSelectRegistro + QStringLiteral(" WHERE NumSerieFactura = ? "
+                                                          "AND TipoRegistro = ? ORDER "
+                                                          "BY NumRegistro DESC LIMIT 1"));
     alta.bind(1, numero);
     alta.bind(2, RegistroFiscal::Alta);
     alta.step();
@@ -397,8 +391,7 @@ void RegistroFacturacion::crearRectificativa(const QString &original, const QStr
                                      "caracteres)."));
     Transaction t(m_db);
     {
-        Statement existe(m_db.handle(),
-                         QStringLiteral("SELECT 1 FROM facturas WHERE trim(NumFactura) = ?"));
+        Statement existe(m_db, QStringLiteral("SELECT 1 FROM facturas WHERE trim(NumFactura) = ?"));
         existe.bind(1, numero);
         if (existe.step() || estado(numero) != EstadoRegistro::SinRegistro)
             throw StoreError(StoreError::KeyViolation,
@@ -406,7 +399,7 @@ void RegistroFacturacion::crearRectificativa(const QString &original, const QStr
                                             "intentarlo."));
     }
     Statement cabecera(
-        m_db.handle(),
+        m_db,
         QStringLiteral("INSERT INTO facturas (NumFactura, Fecha, C, CIF, CodigoCliente, Dto, "
                        "Iva, Acuenta, Retencion, Moneda, Cambio, Pagado, Facturado) SELECT ?, ?, "
                        "?, CIF, CodigoCliente, Dto, Iva, 0, Retencion, Moneda, Cambio, 0, 0 FROM "
@@ -415,7 +408,7 @@ void RegistroFacturacion::crearRectificativa(const QString &original, const QStr
                       sustitucion ? QStringLiteral("FACTURA") : QStringLiteral("ABONO"), original});
     cabecera.exec();
     const QString signo = sustitucion ? QString() : QStringLiteral("-");
-    Statement lineas(m_db.handle(),
+    Statement lineas(m_db,
                      QStringLiteral("INSERT INTO detalle (NumFactura, NumPorte, Fecha, Cantidad, "
                                     "Precio, Importe, Concepto) SELECT ?, NumPorte, Fecha, "
                                     "Cantidad, %1Precio, %1Importe, Concepto FROM detalle WHERE "
@@ -423,7 +416,7 @@ void RegistroFacturacion::crearRectificativa(const QString &original, const QStr
                          .arg(signo));
     lineas.bindAll({numero, original});
     lineas.exec();
-    Statement rect(m_db.handle(),
+    Statement rect(m_db,
                    QStringLiteral("INSERT INTO Rectificativas (NumFactura, FacturaRectificada, "
                                   "TipoFactura, TipoRectificativa) VALUES (?, ?, ?, ?)"));
     rect.bindAll({numero, original.trimmed(), tipo,

@@ -693,7 +693,7 @@ void TFormFacturacion::comprobarRegistro() {
         QStringLiteral("APagar"),      QStringLiteral("Euros"),      QStringLiteral("Moneda"),
         QStringLiteral("Cambio"),      QStringLiteral("OtroImporte")};
     const TableDef *def = Schema::find(QStringLiteral("facturas.DB"));
-    Statement st(tabla()->connection()->handle(),
+    Statement st(*tabla()->connection(),
                  QStringLiteral("SELECT %1 FROM facturas WHERE NumFactura = ?")
                      .arg(fiscales.join(QStringLiteral(", "))));
     st.bind(1, m_numeroRegistrado);

@@ -52,7 +52,7 @@ QString XmlRegistro::registro(const RegistroFiscal &r) const {
     e.cerrar();
 
     if (alta) {
-        Statement f(m_db.handle(),
+        Statement f(m_db,
                     QStringLiteral("SELECT f.Base, f.Iva, f.TotalIva, c.Apellidos, f.CIF FROM "
                                    "facturas f LEFT JOIN cliente c ON IDENTITY_KEY(c.CIF) = "
                                    "IDENTITY_KEY(f.CIF) WHERE trim(f.NumFactura) = ?"));
@@ -72,10 +72,9 @@ QString XmlRegistro::registro(const RegistroFiscal &r) const {
         if (!r.facturaRectificada.isEmpty()) {
             if (!r.tipoRectificativa.isEmpty())
                 e.campo(QStringLiteral("TipoRectificativa"), r.tipoRectificativa);
-            Statement o(m_db.handle(),
-                        QStringLiteral("SELECT IDEmisorFactura, FechaExpedicionFactura FROM "
-                                       "RegistroFacturas WHERE NumSerieFactura = ? AND "
-                                       "TipoRegistro = ? ORDER BY NumRegistro LIMIT 1"));
+            Statement o(m_db, QStringLiteral("SELECT IDEmisorFactura, FechaExpedicionFactura FROM "
+                                             "RegistroFacturas WHERE NumSerieFactura = ? AND "
+                                             "TipoRegistro = ? ORDER BY NumRegistro LIMIT 1"));
             o.bindAll({r.facturaRectificada.trimmed(), RegistroFiscal::Alta});
             if (!o.step())
                 throw falta(QStringLiteral("No se encuentra en el registro la factura nº: %1 "
@@ -90,8 +89,8 @@ QString XmlRegistro::registro(const RegistroFiscal &r) const {
             e.cerrar();
             if (r.tipoRectificativa == QStringLiteral("S")) {
                 // By substitution the service is told what the corrected invoice declared.
-                Statement b(m_db.handle(), QStringLiteral("SELECT Base, TotalIva FROM facturas "
-                                                          "WHERE trim(NumFactura) = ?"));
+                Statement b(m_db, QStringLiteral("SELECT Base, TotalIva FROM facturas "
+                                                 "WHERE trim(NumFactura) = ?"));
                 b.bind(1, r.facturaRectificada.trimmed());
                 const bool hay = b.step();
                 e.abrir(QStringLiteral("ImporteRectificacion"));
@@ -147,7 +146,7 @@ QString XmlRegistro::registro(const RegistroFiscal &r) const {
     if (r.huellaAnterior.trimmed().isEmpty()) {
         e.campo(QStringLiteral("PrimerRegistro"), QStringLiteral("S"));
     } else {
-        Statement a(m_db.handle(),
+        Statement a(m_db,
                     QStringLiteral("SELECT IDEmisorFactura, NumSerieFactura, "
                                    "FechaExpedicionFactura, Huella FROM RegistroFacturas WHERE "
                                    "NumRegistro < ? ORDER BY NumRegistro DESC LIMIT 1"));

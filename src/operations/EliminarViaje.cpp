@@ -7,14 +7,14 @@
 
 void EliminarViaje::ejecutar(Connection &db, Table &viajes) {
     const QVariant numero = viajes.value(QStringLiteral("NumViaje"));
-    Transaction tx(db);
-    for (const char *tabla : {"gasautop", "gascombu", "gasviaje"}) {
-        Statement &st = db.cached(QStringLiteral("DELETE FROM \"%1\" WHERE \"NumViaje\" = ?")
-                                      .arg(QString::fromLatin1(tabla)));
-        st.bind(1, numero);
-        st.exec();
-        st.reset();
-    }
-    viajes.remove();
-    tx.commit();
+    Transaction::run(db, [&] {
+        for (const char *tabla : {"gasautop", "gascombu", "gasviaje"}) {
+            Statement &st = db.cached(QStringLiteral("DELETE FROM \"%1\" WHERE \"NumViaje\" = ?")
+                                          .arg(QString::fromLatin1(tabla)));
+            st.bind(1, numero);
+            st.exec();
+            st.reset();
+        }
+        viajes.remove();
+    });
 }

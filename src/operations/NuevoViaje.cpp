@@ -104,29 +104,28 @@ NuevoViaje::Paso3 NuevoViaje::grabarReporte(Table &reportes) {
             "Debe introducir el lugar de carga del PORTE en el paso 1º.");
 
     Table &v = viajes(m_datos);
-    Transaction tx(*m_datos.db);
     bool hay = false;
     try {
-        hay = v.locate(QStringLiteral("NumViaje"), m_numero);
-        if (hay) {
-            m_porteAnterior = v.value(QStringLiteral("NumeroPorte"));
-            m_reporteAnterior = v.value(QStringLiteral("NumeroReporte"));
-            if (paso.errores.isEmpty()) {
-                DatosPorte porte;
-                porte.id = m_idPorte;
-                porte.numero = m_numero;
-                PasarAViaje::ejecutar(m_datos, porte);
+        Transaction::run(*m_datos.db, [&] {
+            hay = v.locate(QStringLiteral("NumViaje"), m_numero);
+            if (hay) {
+                m_porteAnterior = v.value(QStringLiteral("NumeroPorte"));
+                m_reporteAnterior = v.value(QStringLiteral("NumeroReporte"));
+                if (paso.errores.isEmpty()) {
+                    DatosPorte porte;
+                    porte.id = m_idPorte;
+                    porte.numero = m_numero;
+                    PasarAViaje::ejecutar(m_datos, porte);
+                }
             }
-        }
-        // Stored last, so that a failure leaves it being entered with what was typed.
-        QString error;
-        const GuardarReporte::Resultado r =
-            GuardarReporte::ejecutar(m_datos, reportes, false, &error);
-        if (r == GuardarReporte::ErrorReporte || r == GuardarReporte::ErrorViaje)
-            throw StoreError(StoreError::Database, error);
-        tx.commit();
+            // Stored last, so that a failure leaves it being entered with what was typed.
+            QString error;
+            const GuardarReporte::Resultado r =
+                GuardarReporte::ejecutar(m_datos, reportes, false, &error);
+            if (r == GuardarReporte::ErrorReporte || r == GuardarReporte::ErrorViaje)
+                throw StoreError(StoreError::Database, error);
+        });
     } catch (const StoreError &) {
-        tx.rollback();
         v.refresh();
         throw;
     }
@@ -170,40 +169,47 @@ void NuevoViaje::grabarViaje(const LlegadaViaje &llegada) {
         throw falta(QStringLiteral("NumDias"));
 
     Table &v = viajes(m_datos);
-    Transaction tx(*m_datos.db);
+    bool primera = true;
     try {
-        if (!m_viajeGrabado) {
-            DatosPorte porte;
-            porte.id = m_idPorte;
-            porte.numero = m_numero;
-            porte.fecha = m_fecha;
-            porte.matricula = m_matricula;
-            porte.carga = m_carga;
-            porte.descarga = m_descarga;
-            // A trip given this number since the report was stored belongs to someone else.
-            if (PasarAViaje::ejecutar(m_datos, porte) != PasarAViaje::Creado)
-                throw StoreError(
-                    StoreError::KeyViolation,
-                    QStringLiteral(
-                        "El número de viaje ya existe, cámbielo y vuelva a intentarlo."));
-        }
-        if (!v.locate(QStringLiteral("NumViaje"), m_numero))
-            throw StoreError(StoreError::NotFound,
-                             QStringLiteral("No existe el viaje %1.").arg(m_numero));
-        v.edit();
-        v.setValue(QStringLiteral("NumeroReporte"), m_idReporte);
-        v.setValue(QStringLiteral("MatricRemolque"), llegada.remolque);
-        v.setValue(QStringLiteral("Kmsalida"), llegada.kmSalida);
-        v.setValue(QStringLiteral("Kmllegada"), llegada.kmLlegada);
-        v.setValue(QStringLiteral("KmtTotales"), llegada.kmTotales);
-        v.setValue(QStringLiteral("FechaLlegada"), llegada.fechaLlegada);
-        v.setValue(QStringLiteral("NumDias"), llegada.numDias);
-        v.post();
-        tx.commit();
+        Transaction::run(*m_datos.db, [&] {
+            // Run again after a conflict: the cursor forgets the failed attempt's edit.
+            if (!primera) {
+                if (v.isEditing())
+                    v.cancel();
+                v.refresh();
+            }
+            primera = false;
+            if (!m_viajeGrabado) {
+                DatosPorte porte;
+                porte.id = m_idPorte;
+                porte.numero = m_numero;
+                porte.fecha = m_fecha;
+                porte.matricula = m_matricula;
+                porte.carga = m_carga;
+                porte.descarga = m_descarga;
+                // A trip given this number since the report was stored belongs to someone else.
+                if (PasarAViaje::ejecutar(m_datos, porte) != PasarAViaje::Creado)
+                    throw StoreError(
+                        StoreError::KeyViolation,
+                        QStringLiteral(
+                            "El número de viaje ya existe, cámbielo y vuelva a intentarlo."));
+            }
+            if (!v.locate(QStringLiteral("NumViaje"), m_numero))
+                throw StoreError(StoreError::NotFound,
+                                 QStringLiteral("No existe el viaje %1.").arg(m_numero));
+            v.edit();
+            v.setValue(QStringLiteral("NumeroReporte"), m_idReporte);
+            v.setValue(QStringLiteral("MatricRemolque"), llegada.remolque);
+            v.setValue(QStringLiteral("Kmsalida"), llegada.kmSalida);
+            v.setValue(QStringLiteral("Kmllegada"), llegada.kmLlegada);
+            v.setValue(QStringLiteral("KmtTotales"), llegada.kmTotales);
+            v.setValue(QStringLiteral("FechaLlegada"), llegada.fechaLlegada);
+            v.setValue(QStringLiteral("NumDias"), llegada.numDias);
+            v.post();
+        });
     } catch (const StoreError &) {
         if (v.isEditing())
             v.cancel();
-        tx.rollback();
         v.refresh();
         throw;
     }
@@ -213,31 +219,30 @@ void NuevoViaje::grabarViaje(const LlegadaViaje &llegada) {
 void NuevoViaje::deshacer() {
     Connection &db = *m_datos.db;
     Table &v = viajes(m_datos);
-    Transaction tx(db);
     try {
-        if (m_porteGrabado)
-            ejecutar(db, QStringLiteral("DELETE FROM portes WHERE ID = ?"), {m_idPorte});
-        if (m_reporteGrabado)
-            ejecutar(db, QStringLiteral("DELETE FROM reportes WHERE NumREgistro = ?"),
-                     {m_idReporte});
-        if (m_viajeGrabado) {
-            if (v.locate(QStringLiteral("NumViaje"), m_numero))
-                EliminarViaje::ejecutar(db, v);
-        } else if (m_enlazado) {
-            // The trip keeps its links unless someone has changed them since.
-            ejecutar(db,
-                     QStringLiteral("UPDATE viaje SET NumeroPorte = ? WHERE NumViaje = ? AND "
-                                    "NumeroPorte = ?"),
-                     {m_porteAnterior, m_numero, m_idPorte});
+        Transaction::run(db, [&] {
+            if (m_porteGrabado)
+                ejecutar(db, QStringLiteral("DELETE FROM portes WHERE ID = ?"), {m_idPorte});
             if (m_reporteGrabado)
+                ejecutar(db, QStringLiteral("DELETE FROM reportes WHERE NumREgistro = ?"),
+                         {m_idReporte});
+            if (m_viajeGrabado) {
+                if (v.locate(QStringLiteral("NumViaje"), m_numero))
+                    EliminarViaje::ejecutar(db, v);
+            } else if (m_enlazado) {
+                // The trip keeps its links unless someone has changed them since.
                 ejecutar(db,
-                         QStringLiteral("UPDATE viaje SET NumeroReporte = ? WHERE NumViaje = ? "
-                                        "AND NumeroReporte = ?"),
-                         {m_reporteAnterior, m_numero, m_idReporte});
-        }
-        tx.commit();
+                         QStringLiteral("UPDATE viaje SET NumeroPorte = ? WHERE NumViaje = ? AND "
+                                        "NumeroPorte = ?"),
+                         {m_porteAnterior, m_numero, m_idPorte});
+                if (m_reporteGrabado)
+                    ejecutar(db,
+                             QStringLiteral("UPDATE viaje SET NumeroReporte = ? WHERE NumViaje = ? "
+                                            "AND NumeroReporte = ?"),
+                             {m_reporteAnterior, m_numero, m_idReporte});
+            }
+        });
     } catch (const StoreError &) {
-        tx.rollback();
         v.refresh();
         throw;
     }

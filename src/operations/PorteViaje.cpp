@@ -90,23 +90,29 @@ PasarAViaje::Resultado PasarAViaje::ejecutar(TDatos &datos, const DatosPorte &po
 void AnadirReporte::ejecutar(TDatos &datos, Table &portes) {
     Table &r = *datos.TReportes;
     r.open();
-    Transaction tx(*datos.db);
+    bool primera = true;
     try {
-        r.append();
-        r.setValue(QStringLiteral("Numero"), portes.value(QStringLiteral("Numero")));
-        r.setValue(QStringLiteral("Matricula"), portes.value(QStringLiteral("Matricula")));
-        // A report starts as not invoiced and not collected, so the pending listings see it.
-        r.setValue(QStringLiteral("Facturado"), QStringLiteral("No"));
-        r.setValue(QStringLiteral("Pagado"), QStringLiteral("No"));
-        r.post();
-        portes.edit();
-        portes.setValue(QStringLiteral("Reportado"), QStringLiteral("Sí"));
-        portes.post();
-        tx.commit();
+        Transaction::run(*datos.db, [&] {
+            // Run again after a conflict: nothing of the failed attempt's edits is kept.
+            if (!primera) {
+                r.cancel();
+                portes.cancel();
+            }
+            primera = false;
+            r.append();
+            r.setValue(QStringLiteral("Numero"), portes.value(QStringLiteral("Numero")));
+            r.setValue(QStringLiteral("Matricula"), portes.value(QStringLiteral("Matricula")));
+            // A report starts as not invoiced and not collected, so the pending listings see it.
+            r.setValue(QStringLiteral("Facturado"), QStringLiteral("No"));
+            r.setValue(QStringLiteral("Pagado"), QStringLiteral("No"));
+            r.post();
+            portes.edit();
+            portes.setValue(QStringLiteral("Reportado"), QStringLiteral("Sí"));
+            portes.post();
+        });
     } catch (const StoreError &) {
         r.cancel();
         portes.cancel();
-        tx.rollback();
         portes.refresh();
         r.refresh();
         throw;
@@ -145,29 +151,9 @@ GuardarReporte::Resultado GuardarReporte::ejecutar(TDatos &datos, Table &r, bool
         if (f.kind == FieldInfo::Data && f.type != FieldType::AutoInc)
             tecleado << qMakePair(f.name, r.value(f.name));
     const QVariant idAntes = r.value(QStringLiteral("NumREgistro"));
-
-    Transaction tx(*datos.db);
-    try {
-        r.post();
-    } catch (const StoreError &e) {
-        tx.rollback();
-        if (error)
-            *error = e.message();
-        return ErrorReporte;
-    }
-    const DatosPorte reporte = DatosPorte::deReporte(r);
-    Resultado resultado = Guardado;
-    try {
-        const bool hay = viajes(datos).locate(QStringLiteral("NumViaje"), reporte.numero);
-        if (hay || crearViaje)
-            resultado = PasarAViaje::ejecutar(datos, reporte) == PasarAViaje::Creado
-                            ? ViajeCreado
-                            : ViajeEnlazado;
-        tx.commit();
-    } catch (const StoreError &e) {
-        tx.rollback();
-        if (error)
-            *error = e.message();
+    // Puts the report back as it was being entered, with what was typed: after a failure, and
+    // before running again after a conflict with another computer.
+    const auto reponer = [&] {
         datos.TViajes->refresh();
         r.refresh();
         if (nuevo)
@@ -177,6 +163,34 @@ GuardarReporte::Resultado GuardarReporte::ejecutar(TDatos &datos, Table &r, bool
         if (r.isEditing())
             for (const auto &[campo, valor] : std::as_const(tecleado))
                 r.setValue(campo, valor);
+    };
+
+    Resultado resultado = Guardado;
+    bool grabado = false;
+    try {
+        Transaction::run(*datos.db, [&] {
+            if (!r.isEditing())
+                reponer();
+            resultado = Guardado;
+            grabado = false;
+            r.post();
+            grabado = true;
+            const DatosPorte reporte = DatosPorte::deReporte(r);
+            const bool hay = viajes(datos).locate(QStringLiteral("NumViaje"), reporte.numero);
+            if (hay || crearViaje)
+                resultado = PasarAViaje::ejecutar(datos, reporte) == PasarAViaje::Creado
+                                ? ViajeCreado
+                                : ViajeEnlazado;
+        });
+    } catch (const StoreError &e) {
+        if (error)
+            *error = e.message();
+        if (!grabado)
+            return ErrorReporte;
+        reponer();
+        // Inside a larger command, it is that one that runs again.
+        if (e.canRetry() && datos.db->transactionDepth() > 0)
+            throw;
         return ErrorViaje;
     }
     datos.TViajes->refresh();

@@ -10,6 +10,7 @@
 #include "store/Transaction.h"
 
 #include <QDate>
+#include <QSet>
 #include <QVariant>
 #include <cmath>
 #include <vector>
@@ -273,40 +274,42 @@ CalculoViaje ResultadoViaje::calcularFila(qint64 rowid) {
     CalculoViaje r = comprobarFechas(v);
     if (!r.correcto())
         return r;
-    Transaction tx(m_db);
-    r = calcularYGuardar(m_db, v);
-    tx.commit();
+    Transaction::run(m_db, [&] { r = calcularYGuardar(m_db, v); });
     return r;
 }
 
 RecalcularViajes::RecalcularViajes(TDatos &datos) : m_db(*datos.db) {}
 
 RecalcularViajes::Resumen RecalcularViajes::ejecutar() {
-    std::vector<qint64> filas;
-    {
+    Resumen resumen;
+    // Run again from the start when another computer's work conflicts with it: nothing of the
+    // failed attempt is kept, and a trip that cannot be calculated is told only once.
+    QSet<QString> contados;
+    Transaction::run(m_db, [&] {
+        resumen = Resumen();
+        std::vector<qint64> filas;
         Statement &st =
             m_db.cached(QStringLiteral("SELECT rowid FROM viaje ORDER BY NumViaje, rowid"));
         while (st.step())
             filas.push_back(st.columnInt64(0));
         st.reset();
-    }
-    Resumen resumen;
-    resumen.total = int(filas.size());
-    Transaction tx(m_db);
-    for (int i = 0; i < resumen.total; ++i) {
-        if (progreso)
-            progreso(i + 1, resumen.total);
-        const Viaje v = leerViaje(m_db, filas[size_t(i)]);
-        const CalculoViaje fechas = comprobarFechas(v);
-        if (!fechas.correcto()) {
-            resumen.fallos.append({v.numViaje, fechas.mensaje});
-            if (alFallar)
-                alFallar(v.numViaje, fechas.mensaje);
-            continue;
+        resumen.total = int(filas.size());
+        for (int i = 0; i < resumen.total; ++i) {
+            if (progreso)
+                progreso(i + 1, resumen.total);
+            const Viaje v = leerViaje(m_db, filas[size_t(i)]);
+            const CalculoViaje fechas = comprobarFechas(v);
+            if (!fechas.correcto()) {
+                resumen.fallos.append({v.numViaje, fechas.mensaje});
+                if (alFallar && !contados.contains(v.numViaje)) {
+                    contados.insert(v.numViaje);
+                    alFallar(v.numViaje, fechas.mensaje);
+                }
+                continue;
+            }
+            calcularYGuardar(m_db, v);
+            ++resumen.calculados;
         }
-        calcularYGuardar(m_db, v);
-        ++resumen.calculados;
-    }
-    tx.commit();
+    });
     return resumen;
 }

@@ -73,7 +73,8 @@ public:
 
     // Told before each trip: its position, from 1, and the number of trips.
     std::function<void(int posicion, int total)> progreso;
-    // Told for each trip that failed a date check, with the message to show.
+    // Told for each trip that failed a date check, with the message to show, as the run
+    // reaches it (once, even when the run is taken again after a conflict).
     std::function<void(const QString &numViaje, const QString &mensaje)> alFallar;
 
     Resumen ejecutar();

@@ -301,6 +301,11 @@ void Connection::exec(const QString &sql) {
         throw StoreError(StoreError::State, QStringLiteral("La base de datos no está abierta."));
     m_tableNamesRead = false;
     if (m_pg) {
+        if (const QStringList guard = PgSql::guard(sql); !guard.isEmpty()) {
+            for (const QString &s : guard)
+                m_pg->execRaw(s.toUtf8());
+            return;
+        }
         const PgSql t = PgSql::translate(sql);
         if (t.writes && !m_txDepth)
             letGoOfReads();
@@ -310,6 +315,23 @@ void Connection::exec(const QString &sql) {
     }
     Statement st(m_db, sql);
     st.exec();
+}
+
+void Connection::createTables(const QList<const TableDef *> &tables) {
+    if (!isOpen())
+        throw StoreError(StoreError::State, QStringLiteral("La base de datos no está abierta."));
+    m_tableNamesRead = false;
+    if (m_pg) {
+        m_pg->createSchema(tables);
+        return;
+    }
+    for (const TableDef *t : tables) {
+        exec(t->createSql());
+        for (const QString &sql : t->createIndexSql())
+            exec(sql);
+        for (const QString &sql : t->triggers)
+            exec(sql);
+    }
 }
 
 int Connection::changes() const {

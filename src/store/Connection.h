@@ -93,6 +93,9 @@ public:
     bool tableExists(const QString &sqlName) const;
 
     void exec(const QString &sql);
+    // Creates tables missing from the open database, with their indexes and guards (their
+    // triggers); inside a transaction, as part of it.
+    void createTables(const QList<const TableDef *> &tables);
     // The records the last INSERT, UPDATE or DELETE changed.
     int changes() const;
     // A statement prepared once per connection; reset before each use, never held across calls.

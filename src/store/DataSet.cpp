@@ -8,8 +8,46 @@
 #include "store/StoreError.h"
 
 #include <QDate>
+#include <QTimer>
+#include <cmath>
 
-DataSet::DataSet(Connection *connection, QObject *parent) : QObject(parent), m_conn(connection) {}
+DataSet::DataSet(Connection *connection, QObject *parent) : QObject(parent), m_conn(connection) {
+    followChangesElsewhere(connection);
+}
+
+void DataSet::followChangesElsewhere(Connection *connection) {
+    if (connection)
+        connect(connection, &Connection::changedElsewhere, this, &DataSet::changedElsewhere,
+                Qt::UniqueConnection);
+}
+
+// Another computer's change is read when control returns to the event loop, once however many
+// announcements came meanwhile: never in the middle of a command that walks the records.
+void DataSet::changedElsewhere(const QString &table) {
+    if (!isActive() || m_rereadPosted || !tablesRead().contains(table))
+        return;
+    m_rereadPosted = true;
+    QTimer::singleShot(0, this, &DataSet::rereadWhenIdle);
+}
+
+void DataSet::rereadWhenIdle() {
+    m_rereadPosted = false;
+    if (!isActive())
+        return;
+    // A record being edited keeps what the user typed: the post checks it against the
+    // other computer's version, and leaving the edit reads again.
+    if (isEditing() || m_controlsDisabled > 0) {
+        m_rereadAfterEdit = true;
+        return;
+    }
+    Q_EMIT beforeOthersChanges();
+    try {
+        rereadChanges();
+    } catch (const StoreError &) {
+        // A lost connection is told by the user's next action, not by a background read.
+    }
+    Q_EMIT afterOthersChanges();
+}
 
 int DataSet::moveBy(int distance) {
     int moved = 0;
@@ -205,6 +243,14 @@ QVariant DataSet::toStored(const FieldInfo &field, const QVariant &value) {
         }
         if (field.type == FieldType::Number || field.type == FieldType::Money)
             return d;
+        // A whole-number field takes a typed text only when it is a whole number it can hold:
+        // "2,5" days or "99999" in a short field would otherwise be stored as another number.
+        const double limite = field.type == FieldType::Short ? 32767.0 : 2147483647.0;
+        if (isText && (d != std::trunc(d) || std::abs(d) > limite))
+            throw StoreError(StoreError::InvalidValue,
+                             QStringLiteral("'%1' no es un número entero válido para el campo %2.")
+                                 .arg(text.trimmed(), field.name),
+                             field.name);
         return qint64(qRound64(d));
     }
     }
@@ -332,14 +378,27 @@ double DataSet::sum(const QString &field) {
 }
 
 void DataSet::enableControls() {
-    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0)
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0) {
+        if (m_rereadAfterEdit && !isEditing() && !m_rereadPosted) {
+            m_rereadAfterEdit = false;
+            m_rereadPosted = true;
+            QTimer::singleShot(0, this, &DataSet::rereadWhenIdle);
+        }
         Q_EMIT controlsEnabled();
+    }
 }
 
 void DataSet::setState(State s) {
     if (s == m_state)
         return;
     m_state = s;
+    if (s == Browse && m_rereadAfterEdit && !m_rereadPosted) {
+        m_rereadAfterEdit = false;
+        m_rereadPosted = true;
+        QTimer::singleShot(0, this, &DataSet::rereadWhenIdle);
+    } else if (s == Inactive) {
+        m_rereadAfterEdit = false;
+    }
     Q_EMIT stateChanged();
 }
 

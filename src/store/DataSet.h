@@ -119,6 +119,10 @@ Q_SIGNALS:
     void afterDelete();
     void afterCancel();
     void controlsEnabled();
+    // Around reading again after another computer's change (afterRefresh comes in between):
+    // a view keeps its scroll position across them.
+    void beforeOthersChanges();
+    void afterOthersChanges();
 
 protected:
     // The stored value of data field i of the current record (or of the edit buffer).
@@ -129,6 +133,11 @@ protected:
     virtual void applyFilter() = 0; // called when filter text or state changes while open
     virtual QString sqlColumn(const QString &field) const; // how a filter names the field
     void setState(State s);
+    // The tables (SQL names in lower case) whose changes on another computer make the data set
+    // read again; none by default.
+    virtual QStringList tablesRead() const { return {}; }
+    // Reads again after another computer's change, keeping the current record where it can.
+    virtual void rereadChanges() { refresh(); }
     void setDataFields(const QList<FieldInfo> &fields);
     void notFound(const QString &field) const;
     void failReadOnly() const;
@@ -143,8 +152,15 @@ protected:
     QString m_filter;
     bool m_filtered = false;
 
+    // Follows the announcements of `connection` (the data set's) of other computers' changes.
+    void followChangesElsewhere(Connection *connection);
+
 private:
     State m_state = Inactive;
+    void changedElsewhere(const QString &table);
+    void rereadWhenIdle();
+    bool m_rereadPosted = false;
+    bool m_rereadAfterEdit = false;
     void indexFields();
     QList<FieldInfo> m_fields;
     QHash<QString, int> m_byName; // exact spelling, then lower case

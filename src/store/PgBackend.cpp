@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <libpq-fe.h>
 
@@ -84,6 +85,11 @@ CREATE OR REPLACE FUNCTION velmora_aviso() RETURNS trigger LANGUAGE plpgsql AS $
 BEGIN
   PERFORM pg_notify('velmora_cambios', TG_TABLE_NAME);
   RETURN NULL;
+END $$;
+CREATE OR REPLACE FUNCTION velmora_version() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.version := OLD.version + 1;
+  RETURN NEW;
 END $$;
 )SQL";
 
@@ -368,6 +374,9 @@ void throwPgError(PGconn *conn, PGresult *result, const QString &context) {
     if (result) {
         state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
         text = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        // A guard's refusal says its own text alone, as on the embedded engine.
+        if (state == "P0001")
+            text = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
     }
     if (text.isEmpty() && conn)
         text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
@@ -381,11 +390,14 @@ void throwPgError(PGconn *conn, PGresult *result, const QString &context) {
     if (state == "23502")
         throw StoreError(StoreError::RequiredField,
                          QStringLiteral("Falta un valor obligatorio (%1).").arg(text));
-    if (state == "40001" || state == "40P01")
-        throw StoreError(StoreError::Conflict,
-                         QStringLiteral("Otro puesto está modificando los mismos datos. Vuelva a "
-                                        "intentarlo.\rDetalle: %1")
-                             .arg(text));
+    if (state == "40001" || state == "40P01") {
+        StoreError e(StoreError::Conflict,
+                     QStringLiteral("Otro puesto está modificando los mismos datos. Vuelva a "
+                                    "intentarlo.\rDetalle: %1")
+                         .arg(text));
+        e.setCanRetry(true);
+        throw e;
+    }
     QString detail = text;
     if (!context.isEmpty())
         detail += QStringLiteral(" [%1]").arg(statementText(context));
@@ -422,14 +434,47 @@ PgSession::PgSession(const ServerParams &p) {
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const QString text = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
         const bool password = PQconnectionNeedsPassword(m_conn);
+        const bool usedPassword = PQconnectionUsedPassword(m_conn);
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw StoreError::engine(
-            password ? QStringLiteral("El servidor pide la contraseña del usuario %1.").arg(p.user)
-                     : QStringLiteral("No se puede conectar con la base de datos %1 del servidor "
-                                      "%2.")
-                           .arg(p.database, QDir::toNativeSeparators(p.host)),
-            text);
+        const QString server =
+            QDir::toNativeSeparators(p.host.isEmpty() ? QStringLiteral("local") : p.host);
+        // The server's words depend on its language; its English and Spanish texts are known.
+        const auto says = [&](std::initializer_list<const char *> words) {
+            for (const char *w : words)
+                if (text.contains(QLatin1String(w), Qt::CaseInsensitive))
+                    return true;
+            return false;
+        };
+        PgConnectError::Reason reason = PgConnectError::Other;
+        QString cause;
+        if (password) {
+            reason = PgConnectError::PasswordNeeded;
+            cause = QStringLiteral("El servidor pide la contraseña del usuario %1.").arg(p.user);
+        } else if (says({"password authentication failed", "autentificación password falló",
+                         "autenticación password falló"}) ||
+                   (usedPassword && says({"authentication failed", "autentificación"}))) {
+            reason = PgConnectError::WrongPassword;
+            cause = QStringLiteral("La contraseña del usuario %1 no es correcta para el servidor "
+                                   "%2.")
+                        .arg(p.user, server);
+        } else if (says({"does not exist", "no existe"}) && says({"database", "base de datos"})) {
+            reason = PgConnectError::NoDatabase;
+            cause = QStringLiteral("No existe la base de datos %1 en el servidor %2.")
+                        .arg(p.database, server);
+        } else if (says({"could not connect", "connection refused", "No such file",
+                         "could not translate host", "timeout expired", "Network is unreachable",
+                         "No route to host", "no se pudo conectar", "no existe el fichero"})) {
+            reason = PgConnectError::Unreachable;
+            cause = QStringLiteral("No se puede llegar al servidor %1 (puerto %2). Compruebe que "
+                                   "está en marcha y que este ordenador llega a él.")
+                        .arg(server)
+                        .arg(p.port);
+        } else {
+            cause = QStringLiteral("No se puede conectar con la base de datos %1 del servidor %2.")
+                        .arg(p.database, server);
+        }
+        throw PgConnectError(reason, StoreError::engine(cause, text));
     }
     try {
         execRaw(QByteArrayLiteral("SET client_min_messages = warning; LISTEN ") + kChannel);
@@ -554,6 +599,42 @@ QStringList PgSession::tableNames() {
     return out;
 }
 
+// A guard the embedded engine keeps as `CREATE TRIGGER … BEFORE op ON table [WHEN cond] BEGIN
+// SELECT RAISE(ABORT, 'text'); END`, as a function of the server's language raising the same
+// text, and the trigger calling it. The condition goes into the function: the server's WHEN
+// takes no subqueries.
+QStringList PgSql::guard(const QString &sqlite) {
+    static const QRegularExpression form(
+        QStringLiteral(
+            "^\\s*CREATE\\s+TRIGGER\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s+BEFORE\\s+"
+            "(INSERT|UPDATE|DELETE)\\s+ON\\s+(\\w+)(?:\\s+WHEN\\s+(.*?))?\\s+BEGIN\\s+"
+            "SELECT\\s+RAISE\\s*\\(\\s*ABORT\\s*,\\s*('(?:[^']|'')*')\\s*\\)\\s*;\\s*END\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = form.match(sqlite);
+    if (!m.hasMatch())
+        return {};
+    const QString name = lowerIdent(m.captured(1));
+    const QString function = lowerIdent(m.captured(1) + QStringLiteral("_guarda"));
+    const QString op = m.captured(2).toUpper();
+    QString condition = m.captured(4).trimmed();
+    // `a IS NOT b` and `a IS b` between values are the server's DISTINCT comparisons.
+    static const QRegularExpression isNot(QStringLiteral("\\bIS\\s+NOT\\s+(?=(?:OLD|NEW)\\.)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression is(QStringLiteral("\\bIS\\s+(?=(?:OLD|NEW)\\.)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    condition.replace(isNot, QStringLiteral("IS DISTINCT FROM "));
+    condition.replace(is, QStringLiteral("IS NOT DISTINCT FROM "));
+    condition = condition.isEmpty() ? QStringLiteral("true") : PgSql::translate(condition).sql;
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$guarda$ BEGIN IF %2 THEN RAISE EXCEPTION USING MESSAGE = %3; END IF; "
+                           "RETURN %4; END $guarda$")
+                .arg(function, condition, m.captured(5),
+                     op == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW")),
+            QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, lowerIdent(m.captured(3))),
+            QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
+                .arg(name, op, lowerIdent(m.captured(3)), function)};
+}
+
 void PgSession::createSchema(const QList<const TableDef *> &tables) {
     QStringList sql{QString::fromUtf8(kFunctions)};
     for (const TableDef *t : tables) {
@@ -582,20 +663,43 @@ void PgSession::createSchema(const QList<const TableDef *> &tables) {
                        .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(),
                             lowerIdent(t->sqlIndexName(idx)), table, ic.join(QStringLiteral(", ")));
         }
+        // Every write raises the record's version, whoever writes it and however, so that a
+        // window posting a record read before it is refused (see Table::post).
+        const QString versionTrigger = lowerIdent(t->sqlName + QStringLiteral("_version"));
+        sql << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS version integer NOT "
+                              "NULL DEFAULT 1")
+                   .arg(table)
+            << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(versionTrigger, table)
+            << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW EXECUTE "
+                              "FUNCTION velmora_version()")
+                   .arg(versionTrigger, table);
         const QString trigger = lowerIdent(t->sqlName + QStringLiteral("_aviso"));
         sql << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(trigger, table)
             << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "
                               "%2 FOR EACH STATEMENT EXECUTE FUNCTION velmora_aviso()")
                    .arg(trigger, table);
+        for (const QString &trigger : t->triggers) {
+            const QStringList guard = PgSql::guard(trigger);
+            if (guard.isEmpty())
+                throw StoreError(StoreError::Database,
+                                 QStringLiteral("Disparador sin equivalente en el servidor: %1")
+                                     .arg(statementText(trigger)));
+            sql << guard;
+        }
     }
-    execRaw("BEGIN");
+    // Inside a transaction of the connection the tables come and go with it.
+    const bool own = !inTransaction();
+    if (own)
+        execRaw("BEGIN");
     try {
         for (const QString &s : std::as_const(sql))
             execRaw(s.toUtf8());
-        execRaw("COMMIT");
+        if (own)
+            execRaw("COMMIT");
     } catch (...) {
         try {
-            execRaw("ROLLBACK");
+            if (own)
+                execRaw("ROLLBACK");
         } catch (...) {
         }
         throw;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Schema.h"
+#include "store/StoreError.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -25,6 +26,18 @@ struct ServerParams {
     bool isSet() const { return !database.isEmpty(); }
 };
 
+// Why a connection to the server could not be made, for the opening to act on: a password to
+// ask for (again), or a plain refusal.
+class PgConnectError : public StoreError {
+public:
+    enum Reason { Unreachable, PasswordNeeded, WrongPassword, NoDatabase, Other };
+    PgConnectError(Reason reason, const StoreError &error) : StoreError(error), m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
 // SQL written for the embedded engine, as the server reads it: `?`, `?N` and `:name` become
 // `$n`, `IS ?` compares with nulls as equal, LIKE ignores letter case, ascending orders put
 // nulls first, names are folded to lower case (the server's tables are made in lower case).
@@ -36,6 +49,10 @@ struct PgSql {
     bool writes = false;             // INSERT, UPDATE, DELETE
     QString writtenTable;            // the table it writes, in lower case
     static PgSql translate(const QString &sql);
+    // A guard trigger of the embedded engine (`BEFORE … [WHEN …] BEGIN SELECT RAISE(ABORT,
+    // 'text'); END`) as the server's statements: a function raising the same text and its
+    // trigger. Empty for any other statement.
+    static QStringList guard(const QString &sql);
 };
 
 // One connection to the server. Every table change made by any connection to the same

@@ -21,6 +21,7 @@ void Query::setConnection(Connection *connection) {
     m_conn = connection;
     if (connection)
         connect(connection, &Connection::aboutToClose, this, &Query::close);
+    followChangesElsewhere(connection);
 }
 
 void Query::setSql(const QString &sql) {
@@ -177,12 +178,18 @@ void Query::bindParams(Statement &st, const SqlCondition &filter) const {
 
 void Query::describe(Statement &st) {
     QList<FieldInfo> fields;
+    m_columns.clear();
     for (int i = 0; i < st.columnCount(); ++i) {
         FieldInfo f;
         f.name = st.columnName(i);
         f.typed = false;
         const TableDef *t = Schema::find(st.columnTable(i));
         const FieldDef *fd = t ? t->field(st.columnOrigin(i)) : nullptr;
+        // A server table's row version is the store's, not a field: "SELECT *" leaves it out.
+        if (t && !fd && m_conn->isPostgres() &&
+            st.columnOrigin(i).compare(QLatin1String("version"), Qt::CaseInsensitive) == 0)
+            continue;
+        m_columns << i;
         if (fd) {
             f.type = fd->type;
             f.size = fd->size;
@@ -263,9 +270,9 @@ bool Query::fetchRow() {
         dropStatement();
         return false;
     }
-    QVector<QVariant> row(m_stmt->columnCount());
+    QVector<QVariant> row(m_columns.size());
     for (int i = 0; i < row.size(); ++i)
-        row[i] = m_stmt->column(i);
+        row[i] = m_stmt->column(m_columns[i]);
     m_rows << row;
     return true;
 }
@@ -343,6 +350,26 @@ void Query::refresh() {
     m_conn->letGoOfReads();
     start();
     first();
+    Q_EMIT afterRefresh();
+}
+
+QStringList Query::tablesRead() const {
+    QStringList out;
+    for (const QString &t : m_tr.tables) {
+        const TableDef *d = Schema::find(t);
+        out << (d ? d->sqlName : t).toLower();
+    }
+    return out;
+}
+
+// The rows are read again from the start; the cursor goes back to the row it was on.
+void Query::rereadChanges() {
+    const int at = m_idx;
+    m_conn->letGoOfReads();
+    start();
+    first();
+    if (at > 0)
+        moveBy(at);
     Q_EMIT afterRefresh();
 }
 

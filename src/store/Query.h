@@ -58,6 +58,8 @@ protected:
     QVariant storedValue(int i) const override;
     void applyFilter() override;
     QString sqlColumn(const QString &field) const override;
+    QStringList tablesRead() const override;
+    void rereadChanges() override;
 
 private:
     QString effectiveSql(const QString &select = QString()) const;
@@ -76,6 +78,7 @@ private:
     Translated m_tr;
     std::unique_ptr<Statement> m_stmt;
     QList<QVector<QVariant>> m_rows;
+    QVector<int> m_columns; // the statement's column of each field
     bool m_done = true;
     int m_idx = -1;
     QString m_prepared;                 // the SQL text translated and described last

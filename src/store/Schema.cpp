@@ -70,6 +70,11 @@ QString TableDef::createSql() const {
         .arg(Schema::quoteIdent(sqlName), cols.join(QStringLiteral(", ")));
 }
 
+QString TableDef::addColumnSql(const FieldDef &f) const {
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+        .arg(Schema::quoteIdent(sqlName), Schema::quoteIdent(f.name), sqlType(f));
+}
+
 QString TableDef::sqlIndexName(const IndexDef &idx) const {
     // Index names are global in one database, and two tables use "MatriculaV".
     return sqlName + '_' + idx.name;

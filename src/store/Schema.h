@@ -41,6 +41,8 @@ struct TableDef {
     const FieldDef *autoIncField() const;
 
     QString createSql() const;
+    // Adds a field to a table made before the field existed (it reads as null there).
+    QString addColumnSql(const FieldDef &f) const;
     QStringList createIndexSql() const;
     QString sqlIndexName(const IndexDef &idx) const;
 };

@@ -691,6 +691,12 @@ const TableDef &registry() {
                                           logical("AjustarTamano"),
                                           text("Nota", 255),
                                           logical("ACTIVA"),
+                                          // A company kept on a database server rather than
+                                          // in a folder: where, and as which user.
+                                          text("Servidor", 255),
+                                          longInt("Puerto"),
+                                          text("BaseDatos", 63),
+                                          text("UsuarioServidor", 63),
                                       },
                                       {
                                           uniqueOn("Id", {"Id"}),

@@ -43,6 +43,11 @@ public:
     QString cause() const { return m_cause.isEmpty() ? m_message : m_cause; }
     QString detail() const { return m_detail; }
     QString field() const { return m_field; }
+    // A conflict that running the same command again from the start may avoid (the server
+    // refused a transaction that ran beside another); a record changed since it was read is a
+    // conflict too, but the same post would be refused again.
+    bool canRetry() const { return m_retry; }
+    void setCanRetry(bool on) { m_retry = on; }
     // The name shown where the user is told which kind of error happened.
     QString className() const { return QStringLiteral("StoreError"); }
     const char *what() const noexcept override { return m_utf8.constData(); }
@@ -55,4 +60,5 @@ private:
     QString m_detail;
     QString m_field;
     QByteArray m_utf8;
+    bool m_retry = false;
 };

@@ -1,11 +1,13 @@
 #include "store/StoreFiles.h"
 
 #include "store/Connection.h"
+#include "store/Statement.h"
 #include "store/StoreError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace StoreFiles {
 namespace {
@@ -42,8 +44,27 @@ QString registryFile(const QString &programFolder) {
 
 void ensureRegistry(const QString &programFolder) {
     const QString file = registryFile(programFolder);
-    if (!QFileInfo::exists(file))
+    if (!QFileInfo::exists(file)) {
         createWhole(file, {&Schema::registry()});
+        return;
+    }
+    // A registry written before a field existed gets it, its records kept.
+    Connection c(QStringLiteral("REGISTRO_ACTUALIZAR"));
+    c.setDatabaseFile(file);
+    c.open();
+    const TableDef &def = Schema::registry();
+    QSet<QString> hay;
+    {
+        Statement st(c,
+                     QStringLiteral("PRAGMA table_info(%1)").arg(Schema::quoteIdent(def.sqlName)));
+        while (st.step())
+            hay.insert(st.column(1).toString().toLower());
+    }
+    if (hay.isEmpty())
+        return; // not a registry at all: its opening says so
+    for (const FieldDef &f : def.fields)
+        if (!hay.contains(f.name.toLower()))
+            c.exec(def.addColumnSql(f));
 }
 
 QString workTableFile(const QString &programFolder) {

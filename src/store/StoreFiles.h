@@ -10,7 +10,8 @@ QString templateFile(const QString &programFolder);
 // Creates the template from the schema when it is missing.
 void ensureTemplate(const QString &programFolder);
 
-// "empresas.db": the company registry.
+// "empresas.db": the company registry. Ensuring it creates it when missing, or adds to an
+// older one the fields it lacks. Throws StoreError when it cannot be opened or changed.
 QString registryFile(const QString &programFolder);
 void ensureRegistry(const QString &programFolder);
 

@@ -71,6 +71,7 @@ void Table::buildFields() {
     }
     setDataFields(fields);
     m_select = cols.join(QStringLiteral(", "));
+    m_versioned = false;
 }
 
 QString Table::selectList() const {
@@ -172,6 +173,13 @@ void Table::open() {
     if (!m_conn->tableDef(m_tableName) || !m_conn->tableExists(d.sqlName))
         throw StoreError(StoreError::NotFound,
                          QStringLiteral("No se encuentra la tabla %1.").arg(m_tableName));
+    if (m_conn->isPostgres() != m_versioned) {
+        buildFields();
+        m_versioned = m_conn->isPostgres();
+        if (m_versioned)
+            m_select += QStringLiteral(", \"Version\"");
+    }
+    m_stale = false;
     setState(Browse);
     try {
         applyFilter();
@@ -193,6 +201,10 @@ void Table::close() {
     m_modified = false;
     setState(Inactive);
     Q_EMIT afterClose();
+}
+
+QStringList Table::tablesRead() const {
+    return m_def ? QStringList{m_def->sqlName.toLower()} : QStringList();
 }
 
 void Table::applyFilter() {
@@ -342,6 +354,8 @@ Table::Row Table::readRow(const Statement &st) const {
     r.v.reserve(campos.size());
     for (int i = 0; i < campos.size(); ++i)
         r.v.append(st.columnAs(i + 1, campos[i].type));
+    if (m_versioned)
+        r.version = st.columnInt64(int(campos.size()) + 1);
     return r;
 }
 
@@ -733,11 +747,20 @@ void Table::post() {
             binds << m_buf.v[i];
         }
         binds << m_buf.rowid;
-        Statement &st = m_conn->cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                           .arg(table, sets.join(QStringLiteral(", "))));
+        if (m_versioned)
+            binds << m_buf.version;
+        Statement &st = m_conn->cached(
+            QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                .arg(table, sets.join(QStringLiteral(", ")),
+                     m_versioned ? QStringLiteral(" AND \"Version\" = ?") : QString()));
         st.bindAll(binds);
         st.exec();
         st.reset();
+        if (m_versioned && m_conn->changes() == 0) {
+            // The typed values stay in the buffer until the window has told the user.
+            m_stale = true;
+            throwChanged(m_buf.rowid, false);
+        }
     }
     const Row stored = m_buf;
     m_modified = false;
@@ -834,7 +857,35 @@ void Table::cancel() {
     m_modified = false;
     setState(Browse);
     Q_EMIT afterCancel();
+    if (m_stale) {
+        m_stale = false;
+        resync();
+        Q_EMIT afterRefresh();
+        return;
+    }
     moved();
+}
+
+void Table::throwChanged(qint64 rowid, bool deleting) {
+    Statement &st = m_conn->cached(
+        QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Schema::quoteIdent(def().sqlName)));
+    st.bind(1, rowid);
+    const bool exists = st.step();
+    st.reset();
+    QString text;
+    if (!exists)
+        text = deleting ? QStringLiteral("Otro puesto ha eliminado este registro antes. Se "
+                                         "vuelven a leer los datos.")
+                        : QStringLiteral("Otro puesto ha eliminado este registro mientras lo "
+                                         "modificaba; sus cambios no se han guardado.");
+    else
+        text = deleting ? QStringLiteral("Otro puesto ha modificado este registro después de "
+                                         "leerlo. No se ha eliminado; se vuelven a leer sus "
+                                         "datos para que los compruebe.")
+                        : QStringLiteral("Otro puesto ha modificado este registro mientras lo "
+                                         "editaba; sus cambios no se han guardado. Se vuelven "
+                                         "a leer sus datos.");
+    throw StoreError(StoreError::Conflict, text);
 }
 
 void Table::remove() {
@@ -853,11 +904,24 @@ void Table::remove() {
             QStringLiteral("No hay ningún registro que eliminar en %1.").arg(m_tableName));
     const Row anchor = *cur;
     const int recNoBefore = m_recNo;
-    Statement &st = m_conn->cached(
-        QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Schema::quoteIdent(def().sqlName)));
+    Statement &st =
+        m_conn->cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?%2")
+                           .arg(Schema::quoteIdent(def().sqlName),
+                                m_versioned ? QStringLiteral(" AND \"Version\" = ?") : QString()));
     st.bind(1, anchor.rowid);
+    if (m_versioned)
+        st.bind(2, anchor.version);
     st.exec();
     st.reset();
+    if (m_versioned && m_conn->changes() == 0) {
+        try {
+            throwChanged(anchor.rowid, true);
+        } catch (...) {
+            resync();
+            Q_EMIT afterRefresh();
+            throw;
+        }
+    }
     m_count = -1;
     if (!openStream(keyCondition(anchor, Cmp::Gt))) {
         last();

@@ -58,6 +58,9 @@ public:
     // The values given so far are defaults of a new record, not changes: an untouched new
     // record is still abandoned rather than stored.
     void markUnmodified() { m_modified = false; }
+    // The last post was refused because another computer changed or deleted the record since
+    // it was read: the edit keeps the typed values until cancel(), which reads the record again.
+    bool changedElsewhere() const { return m_stale; }
 
     // The first record whose order key is at least the given values (fewer values than order
     // fields compare a prefix); the last record when every key is smaller. Values may be typed
@@ -96,11 +99,13 @@ protected:
     bool valuesAreTyped() const override { return true; }
     void setStoredValue(int i, const QVariant &stored) override;
     void applyFilter() override;
+    QStringList tablesRead() const override;
 
 private:
     struct Row {
         qint64 rowid = 0;
         QVector<QVariant> v;
+        qint64 version = 0; // on a server: the row version read with the record
     };
     enum class Dir { Forward, Backward };
     enum class Cmp { Gt, Ge, Lt, Le };
@@ -130,6 +135,7 @@ private:
     void checkEmptyUniqueKeys() const;
     void checkIdentityKeys() const;
     QString selectList() const;
+    [[noreturn]] void throwChanged(qint64 rowid, bool deleting);
 
     QString m_tableName;
     const TableDef *m_def = nullptr;
@@ -149,5 +155,11 @@ private:
     Row m_buf;
     bool m_modified = false;
     QString m_select;
+    // On a server several computers write the table: each record carries its version, and a
+    // post or a delete of a record changed meanwhile is refused.
+    bool m_versioned = false;
+    // A post was refused because another computer changed the record: leaving the edit reads it
+    // again.
+    bool m_stale = false;
     std::unique_ptr<Statement> m_stream;
 };

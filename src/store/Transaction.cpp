@@ -62,7 +62,7 @@ void Transaction::run(Connection &connection, const std::function<void()> &work)
             tx.commit();
             return;
         } catch (const StoreError &e) {
-            if (e.kind() != StoreError::Conflict || !outermost || attempt > 0)
+            if (!e.canRetry() || !outermost || attempt > 0)
                 throw;
         }
     }

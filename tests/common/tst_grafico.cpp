@@ -66,8 +66,7 @@ private Q_SLOTS:
     void initTestCase() {
         principal = std::make_unique<TFormMenuPrincipal>();
         principal->ajustes.moneda = QStringLiteral("Pesetas");
-        db.setPath(programa.crearEmpresa(1, QStringLiteral("PRUEBAS")));
-        db.open();
+        ABRIR_EMPRESA(programa, db, 1, QStringLiteral("PRUEBAS"));
         informe("000001/05", QDate(2005, 3, 10), 150.0);
         informe("000002/05", QDate(2005, 1, 5), QVariant());
         informe("000003/05", QVariant(), 999.0);

@@ -130,8 +130,7 @@ class TstListado : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         principal = std::make_unique<TFormMenuPrincipal>();
-        db.setPath(programa.crearEmpresa(7, QStringLiteral("TRANSPORTES PRUEBA")));
-        db.open();
+        ABRIR_EMPRESA(programa, db, 7, QStringLiteral("TRANSPORTES PRUEBA"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa.ini()));
         Transaction tx(db);
         porte(1, QStringLiteral("1111AAA"), 1234.5, QStringLiteral("MADRID"));

@@ -202,13 +202,11 @@ class TstLugares : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         programa = new ProgramaTemporal;
-        const QString empresa = programa->crearEmpresa(1, QStringLiteral("PRUEBAS"));
         principal = new TFormMenuPrincipal;
         principal->resize(1000, 700);
         principal->show();
         datos = new TDatos;
-        datos->db->setPath(empresa);
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("PRUEBAS"));
         datos->abrirTablasCompartidas();
     }
 
@@ -219,10 +217,10 @@ private Q_SLOTS:
     }
 
     void init() {
-        for (const char *tabla : {"Lugar", "portes", "reportes", "viaje"})
+        for (const char *tabla : {"portes", "reportes", "viaje"})
             datos->db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(tabla)));
         // IDs start again at 1.
-        datos->db->exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'Lugar'"));
+        ProgramaTemporal::vaciar(*datos->db, QStringLiteral("Lugar.db"));
         for (Table *t : {datos->TLugar, datos->TPortes, datos->TReportes, datos->TViajes}) {
             t->cancel();
             t->setFiltered(false);

@@ -60,8 +60,7 @@ private Q_SLOTS:
     void initTestCase() {
         principal = new TFormMenuPrincipal;
         datos = new TDatos;
-        datos->db->setPath(programa.crearEmpresa(1, QStringLiteral("PRUEBAS")));
-        datos->db->open();
+        ABRIR_EMPRESA(programa, *datos->db, 1, QStringLiteral("PRUEBAS"));
         // Descriptions in mixed case, so that the stored (case-sensitive) order differs from
         // alphabetical order; a plate that begins like a description does; one truck without a
         // plate.
@@ -453,13 +452,16 @@ private Q_SLOTS:
         MensajesGuionizados mensajes;
         // No company: the connection is closed and points at no folder.
         const QString carpeta = datos->db->path();
+        const ServerParams servidor = datos->db->serverParams();
         datos->db->close();
         datos->db->setPath(QString());
+        datos->db->setServer(ServerParams());
         TFormSeleccion f;
         f.setTipo(TFormSeleccion::kCamiones);
         mensajes.esperar(TipoMensaje::Error);
         f.show();
         datos->db->setPath(carpeta);
+        datos->db->setServer(servidor);
         datos->db->open();
         QCOMPARE(mensajes.pendientes(), 0);
         QCOMPARE(f.modelo()->rowCount(), 0);

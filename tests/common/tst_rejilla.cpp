@@ -65,10 +65,8 @@ class TstRejilla : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         programa = new ProgramaTemporal;
-        const QString empresa = programa->crearEmpresa(1, QStringLiteral("PRUEBAS"));
         datos = new TDatos;
-        datos->db->setPath(empresa);
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("PRUEBAS"));
     }
     void cleanupTestCase() {
         delete datos;
@@ -76,8 +74,7 @@ private Q_SLOTS:
     }
 
     void init() {
-        datos->db->exec(QStringLiteral("DELETE FROM reportes"));
-        datos->db->exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'reportes'"));
+        ProgramaTemporal::vaciar(*datos->db, QStringLiteral("reportes.DB"));
         // 1..5: two clients, three trucks, one report without a price.
         reporte("000001/26", "TRANSPORTES ÁNA", "1111AAA", QDate(2026, 3, 1), 100.0);
         reporte("000002/26", "LOGÍSTICA SUR", "2222BBB", QDate(2026, 3, 2), QVariant());

@@ -169,8 +169,7 @@ private Q_SLOTS:
         programa = std::make_unique<ProgramaTemporal>();
         principal = std::make_unique<TFormMenuPrincipal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("PRUEBAS")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("PRUEBAS"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
         porte("000001/05", QDate(2005, 1, 1), 100.0, "Sí");
         porte("000002/05", QDate(2005, 6, 30), QVariant());

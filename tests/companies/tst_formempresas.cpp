@@ -2,11 +2,13 @@
 #include "Generador.h"
 #include "MensajesGuionizados.h"
 #include "ProgramaTemporal.h"
+#include "ServidorPrueba.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/Configuracion.h"
 #include "common/MotorListado.h"
 #include "common/Programa.h"
 #include "companies/Carpetas.h"
+#include "companies/TFormContrasenaServidor.h"
 #include "companies/TFormEmpresas.h"
 #include "companies/TFormImportarAntigua.h"
 #include "invoicing/RegistroFacturacion.h"
@@ -428,6 +430,112 @@ private Q_SLOTS:
         QVERIFY(mensajes.ultimoTexto().startsWith("Atención: no se puede eliminar la empresa "
                                                   "activa \r\rSIETE"));
         QCOMPARE(enRegistro("Id", 7).toInt(), 7);
+    }
+
+    // A company made on a server from the window: created, shown with its server, opened as the
+    // open company (nothing of it in a folder), and deleted with its database only when the
+    // second question is answered yes.
+    void serverCompanyFromTheWindow_data() {
+        QTest::addColumn<bool>("borrarBase");
+        QTest::newRow("database kept") << false;
+        QTest::newRow("database dropped") << true;
+    }
+    void serverCompanyFromTheWindow() {
+        QFETCH(bool, borrarBase);
+        QString porque;
+        ServidorPrueba *s = ServidorPrueba::compartido(&porque);
+        if (!s) {
+            if (ServidorPrueba::instalado())
+                QFAIL(qPrintable(porque));
+            QSKIP("the database server is not installed");
+        }
+        const QString base = borrarBase ? "velmora_ventana_b" : "velmora_ventana_a";
+        abrirSiete();
+        registrar(9, "NUEVE", "", false);
+        MensajesGuionizados mensajes;
+        auto f = ventana(9);
+        ServerParams p;
+        p.host = s->socket();
+        p.port = s->puerto();
+        p.database = base;
+        p.user = s->usuario();
+        f->fijarDestino(true, p);
+        mensajes.esperar(T::Informacion, true).esperar(T::Informacion);
+        f->crearFicheros();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QVERIFY2(mensajes.ultimoTexto().contains("se ha creado correctamente"),
+                 qPrintable(mensajes.ultimoTexto()));
+        QCOMPARE(enRegistro("BaseDatos", 9).toString(), base);
+        QCOMPARE(enRegistro("Ficheros", 9).toInt(), 1);
+        QVERIFY(enRegistro("Ruta", 9).toString().isEmpty());
+        QVERIFY(!QFileInfo::exists(programa->ruta("Emp9")));
+        QCOMPARE(f->findChild<QLineEdit *>("TxtBaseDatos")->text(), base);
+
+        f->abrirEmpresa();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QCOMPARE(principal->windowTitle(), QStringLiteral("Empresa: 9 - NUEVE"));
+        QVERIFY(datos->db->isPostgres());
+        QVERIFY(datos->TPortes->isActive());
+        {
+            const IniFile ini(programa->ini());
+            QCOMPARE(ini.readString("Empresa", "BaseDatos", ""), base);
+            QCOMPARE(ini.readString("Empresa", "Servidor", ""), s->socket());
+            QVERIFY(ini.readString("Empresa", "Ruta", "x").isEmpty());
+        }
+        // The open company cannot be deleted; back to the folder company, it can.
+        auto g = ventana(7);
+        g->abrirEmpresa();
+        QVERIFY(!datos->db->isPostgres());
+        QCOMPARE(IniFile(programa->ini()).readString("Empresa", "BaseDatos", "x"), QString());
+        auto h = ventana(9);
+        mensajes.esperar(T::Confirmacion)
+            .esperar(T::Confirmacion)
+            .esperar(T::Atencion)
+            .esperar(T::Confirmacion, borrarBase)
+            .esperar(T::Informacion);
+        h->eliminarEmpresa();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QVERIFY(mensajes.vistos()[mensajes.vistos().size() - 2].texto.contains(base));
+        QCOMPARE(enRegistro("Id", 9).toString(), QStringLiteral("<sin registro>"));
+        Connection c("comprobar");
+        ServerParams m = p;
+        m.database = "postgres";
+        c.setServer(m);
+        c.open();
+        Statement st(c, "SELECT 1 FROM pg_database WHERE datname = ?");
+        st.bind(1, base);
+        QCOMPARE(st.step(), !borrarBase);
+    }
+
+    // The server's password is typed in a dialog of its own, from the keyboard: Enter connects,
+    // Esc gives up.
+    void serverPasswordDialog() {
+        ServerParams p;
+        p.host = "/tmp/socket";
+        p.database = "velmora_emp3";
+        p.user = "ana";
+        QString titulo, motivo, usuario;
+        cuandoAparezca<TFormContrasenaServidor>(this, [&](TFormContrasenaServidor *d) {
+            titulo = d->windowTitle();
+            motivo = d->findChild<QLabel *>("LMotivo")->text();
+            usuario = d->findChild<QLineEdit *>("TxtUsuario")->text();
+            auto *caja = d->findChild<QLineEdit *>("TxtContrasena");
+            QVERIFY(caja->hasFocus());
+            QCOMPARE(caja->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(caja, "s3creta");
+            QTest::keyClick(caja, Qt::Key_Return);
+        });
+        QCOMPARE(
+            TFormContrasenaServidor::pedir(p, "El servidor pide la contraseña del usuario ana."),
+            std::optional<QString>("s3creta"));
+        QCOMPARE(titulo, QStringLiteral("Contraseña del servidor"));
+        QCOMPARE(motivo, QStringLiteral("El servidor pide la contraseña del usuario ana."));
+        QCOMPARE(usuario, QStringLiteral("ana"));
+        cuandoAparezca<TFormContrasenaServidor>(this, [](TFormContrasenaServidor *d) {
+            QTest::keyClicks(d->findChild<QLineEdit *>("TxtContrasena"), "x");
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QCOMPARE(TFormContrasenaServidor::pedir(p, "otra vez"), std::nullopt);
     }
 
     // The window's keys reach it from a box, where Ctrl+A would select the box's text.

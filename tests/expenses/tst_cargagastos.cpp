@@ -62,7 +62,7 @@ class TstCargaGastos : public QObject {
     }
 
     QVariant valor(const QString &sql) {
-        Statement st(datos->db->handle(), sql);
+        Statement st(*datos->db, sql);
         return st.step() ? st.column(0) : QVariant();
     }
 
@@ -96,8 +96,7 @@ private Q_SLOTS:
     void init() {
         programa = std::make_unique<ProgramaTemporal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         ProgramaTemporal::insertar(*datos->db, "camiones.DB", {{"Matricula", "1111AAA"}});
     }
     void cleanup() {
@@ -212,9 +211,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(primera.copia));
 
         // Vehicle tax 120 for 2005: twelve of 10 on the first of each month.
-        Statement sello(datos->db->handle(),
-                        "SELECT Fecha, ImporteTotal, Tipo, IDCarga FROM Gastos WHERE "
-                        "TipoCarga = 'SELLO' ORDER BY Fecha");
+        Statement sello(*datos->db, "SELECT Fecha, ImporteTotal, Tipo, IDCarga FROM Gastos WHERE "
+                                    "TipoCarga = 'SELLO' ORDER BY Fecha");
         for (int mes = 1; mes <= 12; ++mes) {
             QVERIFY(sello.step());
             QCOMPARE(sello.column(0).toString(), QDate(2005, mes, 1).toString(Qt::ISODate));
@@ -230,13 +228,17 @@ private Q_SLOTS:
                      .toInt(),
                  12);
         // The inspection without date takes today's.
-        QCOMPARE(valor("SELECT Fecha || Tipo || ImporteTotal FROM Gastos WHERE TipoCarga = 'ITV'")
+        QCOMPARE(valor("SELECT Fecha || Tipo FROM Gastos WHERE TipoCarga = 'ITV'").toString(),
+                 QStringLiteral("2026-12-12Gastos varios"));
+        QCOMPARE(valor("SELECT ImporteTotal FROM Gastos WHERE TipoCarga = 'ITV'").toDouble(), 50.0);
+        QCOMPARE(valor("SELECT Fecha FROM Gastos WHERE Tipo = 'Gastos varios' AND TipoCarga IS "
+                       "NULL")
                      .toString(),
-                 QStringLiteral("2026-12-12Gastos varios50.0"));
-        QCOMPARE(valor("SELECT Fecha || ImporteTotal FROM Gastos WHERE Tipo = 'Gastos varios' AND "
+                 QStringLiteral("2001-03-05"));
+        QCOMPARE(valor("SELECT ImporteTotal FROM Gastos WHERE Tipo = 'Gastos varios' AND "
                        "TipoCarga IS NULL")
-                     .toString(),
-                 QStringLiteral("2001-03-05100.5"));
+                     .toDouble(),
+                 100.5);
         QCOMPARE(valor("SELECT COUNT(*) FROM Gastos WHERE Tipo = 'Taller (Roturas)' OR (Tipo IS "
                        "NULL AND IDCarga = 2)")
                      .toInt(),
@@ -266,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(valor("SELECT COUNT(*) FROM Seguros").toInt(), 12);
 
         // Reloading overwrites every copy, none is added.
-        Statement(datos->db->handle(), "UPDATE Gastos SET ImporteTotal = 1").exec();
+        Statement(*datos->db, "UPDATE Gastos SET ImporteTotal = 1").exec();
         o.recargar = true;
         const auto tercera = CargaGastos::cargar(*datos->db, o, {});
         QCOMPARE(tercera.informe, QStringLiteral("La carga ha finalizado correctamente:\r") +

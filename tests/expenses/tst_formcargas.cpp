@@ -36,7 +36,7 @@ class TstFormCargas : public QObject {
     }
     static void pulsar(QWidget *w, const char *boton) { hijo<QPushButton>(w, boton)->click(); }
     QVariant valor(const QString &sql) {
-        Statement st(datos->db->handle(), sql);
+        Statement st(*datos->db, sql);
         return st.step() ? st.column(0) : QVariant();
     }
 
@@ -50,8 +50,7 @@ private Q_SLOTS:
         programa = std::make_unique<ProgramaTemporal>();
         principal = std::make_unique<TFormMenuPrincipal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
         ProgramaTemporal::insertar(*datos->db, "camiones.DB", {{"Matricula", "1111AAA"}});
         QDir().mkpath(QFileInfo(predeterminado()).path());

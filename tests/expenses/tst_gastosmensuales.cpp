@@ -50,7 +50,12 @@ class TstGastosMensuales : public QObject {
     }
 
     QList<QVariantMap> lineasGuardadas() {
-        Statement st(datos->db->handle(), QStringLiteral("SELECT * FROM gastomes ORDER BY NumReg"));
+        // The table's own fields: a server table has columns of its own besides.
+        QStringList campos;
+        for (const FieldDef &f : Schema::find(QStringLiteral("gastomes"))->fields)
+            campos << Schema::quoteIdent(f.name);
+        Statement st(*datos->db, QStringLiteral("SELECT %1 FROM gastomes ORDER BY NumReg")
+                                     .arg(campos.join(QLatin1Char(','))));
         QList<QVariantMap> out;
         while (st.step()) {
             QVariantMap m;
@@ -212,8 +217,7 @@ private Q_SLOTS:
     void init() {
         programa = std::make_unique<ProgramaTemporal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         insertar(
             "Camioner.DB",
             {{"CIF", "11111111H"}, {"Apellidos", "PÉREZ"}, {"PtsKm", 0.1}, {"SueldoBase", 1500.0}});

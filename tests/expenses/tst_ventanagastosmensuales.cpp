@@ -70,8 +70,7 @@ private Q_SLOTS:
         Programa::fijarCarpeta(programa->carpeta());
         principal = std::make_unique<TFormMenuPrincipal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
         insertar("camiones.DB",
                  {{"Matricula", "1111AAA"}, {"CIF", "11111111H"}, {"Tipo", "Tractor"}});

@@ -79,8 +79,7 @@ private Q_SLOTS:
         programa = std::make_unique<ProgramaTemporal>();
         principal = std::make_unique<TFormMenuPrincipal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
         insertar("Camioner.DB", {{"CIF", "11111111H"},
                                  {"Nombre", "JUAN"},

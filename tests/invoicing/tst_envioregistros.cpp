@@ -108,10 +108,8 @@ private slots:
 
     void init() {
         programa = std::make_unique<ProgramaTemporal>();
-        const QString carpeta = programa->crearEmpresa(1, QStringLiteral("Transportes"));
         db = std::make_unique<Connection>(QStringLiteral("VIVOZED"));
-        db->setPath(carpeta);
-        db->open();
+        ABRIR_EMPRESA(*programa, *db, 1, QStringLiteral("Transportes"));
         ProgramaTemporal::insertar(*db, "cliente.DB",
                                    {{"CIF", "A11111111"}, {"Apellidos", "CARGAS & HIJOS <SUR>"}});
         RegistroFacturacion(*db).guardarAjustes({true, QDate(2027, 1, 1), true});
@@ -360,8 +358,7 @@ private slots:
         db.reset();
         programa = std::make_unique<ProgramaTemporal>();
         db = std::make_unique<Connection>(QStringLiteral("VIVOZED"));
-        db->setPath(programa->crearEmpresa(1, QStringLiteral("Transportes")));
-        db->open();
+        ABRIR_EMPRESA(*programa, *db, 1, QStringLiteral("Transportes"));
         ProgramaTemporal::insertar(*db, "cliente.DB", {{"CIF", "A11111111"}, {"Apellidos", "X"}});
         RegistroFacturacion(*db).guardarAjustes({true, QDate(2027, 1, 1), false});
         emitir("F-1", 100);

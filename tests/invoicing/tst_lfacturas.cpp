@@ -61,8 +61,7 @@ private Q_SLOTS:
         programa = std::make_unique<ProgramaTemporal>();
         principal = std::make_unique<TFormMenuPrincipal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
         principal->ajustes.moneda = QStringLiteral("EUR");
         ProgramaTemporal::insertar(*datos->db, "cliente.DB",

@@ -46,15 +46,25 @@ class TstRegistroFacturacion : public QObject {
         RegistroFacturacion(*db).guardarAjustes({true, inicio, false});
     }
     int contar(const char *sql) {
-        Statement st(db->handle(), QString::fromLatin1(sql));
+        Statement st(*db, QString::fromLatin1(sql));
         st.step();
         return int(st.columnInt64(0));
     }
+    // Whether the database refuses the statement with one of the register's own texts (any
+    // other error fails the test).
     bool falla(const char *sql) {
         try {
             db->exec(QString::fromLatin1(sql));
-        } catch (const StoreError &) {
-            return true;
+        } catch (const StoreError &e) {
+            const bool propio =
+                e.detail().startsWith(QStringLiteral("Los registros de facturación no se pueden "
+                                                     "modificar ni eliminar.")) ||
+                e.detail().startsWith(QStringLiteral("La factura está registrada: sus datos "
+                                                     "fiscales y sus líneas no se pueden "
+                                                     "modificar y no se puede eliminar."));
+            if (!propio)
+                qWarning("%s", qPrintable(e.message() + QLatin1Char(' ') + e.detail()));
+            return propio;
         }
         return false;
     }
@@ -62,10 +72,8 @@ class TstRegistroFacturacion : public QObject {
 private slots:
     void init() {
         programa = std::make_unique<ProgramaTemporal>();
-        const QString carpeta = programa->crearEmpresa(1, QStringLiteral("Transportes"));
         db = std::make_unique<Connection>(QStringLiteral("VIVOZED"));
-        db->setPath(carpeta);
-        db->open();
+        ABRIR_EMPRESA(*programa, *db, 1, QStringLiteral("Transportes"));
         ProgramaTemporal::insertar(*db, "cliente.DB",
                                    {{"CIF", "A11111111"}, {"Apellidos", "TRANSPORTES SUR"}});
     }
@@ -156,7 +164,8 @@ private slots:
         QCOMPARE(r.estado(QStringLiteral("000001/27")), EstadoRegistro::SinRegistro);
         QVERIFY(!r.motivoNoEmitible(QStringLiteral("000001/27"), kNif).isEmpty());
         QVERIFY_THROWS_EXCEPTION(StoreError, r.emitir(QStringLiteral("000001/27"), kNif));
-        QCOMPARE(contar("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Registro%'"), 0);
+        QVERIFY(!db->tableExists(QStringLiteral("RegistroFacturas")));
+        QVERIFY(!db->tableExists(QStringLiteral("RegistroAjustes")));
         db->exec(QStringLiteral("DELETE FROM facturas WHERE NumFactura = '000001/27'"));
         QCOMPARE(contar("SELECT count(*) FROM facturas"), 0);
     }
@@ -326,7 +335,9 @@ private slots:
         for (const char *n : {"000001/27", "000002/27", "000003/27"})
             r.emitir(QString::fromLatin1(n), kNif, momento(s++));
         QVERIFY(r.verificar().correcta());
-        db->exec(QStringLiteral("DROP TRIGGER RegistroFacturas_SinCambios"));
+        db->exec(db->isPostgres() ? QStringLiteral("DROP TRIGGER RegistroFacturas_SinCambios ON "
+                                                   "RegistroFacturas")
+                                  : QStringLiteral("DROP TRIGGER RegistroFacturas_SinCambios"));
         db->exec(QStringLiteral("UPDATE RegistroFacturas SET ImporteTotal = '12.10' WHERE "
                                 "NumRegistro = 2"));
         ComprobacionRegistro c = r.verificar();
@@ -342,6 +353,8 @@ private slots:
         QCOMPARE(c.primerRoto, qint64(3));
         QCOMPARE(c.motivo, QStringLiteral("el registro nº 3 (factura 000003/27) no enlaza con el "
                                           "registro anterior"));
+        if (db->isPostgres())
+            return; // a server company has no file to read alone
         const QString fichero = db->databaseFile();
         QCOMPARE(RegistroFacturacion::verificarFichero(fichero).primerRoto, qint64(3));
         QCOMPARE(RegistroFacturacion::registrosEnFichero(fichero), 3);

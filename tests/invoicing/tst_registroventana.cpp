@@ -52,7 +52,7 @@ class TstRegistroVentana : public QObject {
     }
     int registros() { return RegistroFacturacion(*datos->db).numeroRegistros(); }
     int facturas() {
-        Statement st(datos->db->handle(), QStringLiteral("SELECT count(*) FROM facturas"));
+        Statement st(*datos->db, QStringLiteral("SELECT count(*) FROM facturas"));
         st.step();
         return int(st.columnInt64(0));
     }
@@ -83,8 +83,7 @@ private slots:
         programa = std::make_unique<ProgramaTemporal>();
         principal = std::make_unique<TFormMenuPrincipal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
         principal->ajustes.cif = QStringLiteral("B99999999");
         principal->ajustes.cambio = 1;
@@ -177,7 +176,7 @@ private slots:
         v.tabla()->edit();
         v.tabla()->setValue(QStringLiteral("Facturado"), true);
         QVERIFY(v.grabar());
-        Statement iva(datos->db->handle(),
+        Statement iva(*datos->db,
                       QStringLiteral("SELECT Iva FROM facturas WHERE NumFactura = '000001/27'"));
         iva.step();
         QCOMPARE(iva.columnDouble(0), 21.0);

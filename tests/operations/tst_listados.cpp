@@ -100,8 +100,7 @@ private Q_SLOTS:
         programa = std::make_unique<ProgramaTemporal>();
         principal = std::make_unique<TFormMenuPrincipal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("TRANSPORTES PRUEBA")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
         principal->ajustes.moneda = QStringLiteral("EUR");
         porte("portes.DB", "000001/26", "2026-03-01", "MADRID NORTE", "LOGROÑO", "ACME", 100.5,

@@ -43,8 +43,7 @@ private Q_SLOTS:
         programa = std::make_unique<ProgramaTemporal>();
         principal = std::make_unique<TFormMenuPrincipal>();
         datos = std::make_unique<TDatos>();
-        datos->db->setPath(programa->crearEmpresa(1, QStringLiteral("PRUEBAS")));
-        datos->db->open();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("PRUEBAS"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
         viaje("000001/05", {{"Beneficios", 100.0},
                             {"PorcentajeBeneficio", 10.0},

@@ -232,7 +232,8 @@ void restaurar(Contexto &c, const QString &copia) {
     const CopiaSeguridad::Datos d = CopiaSeguridad::leerLog(origen);
     const QString destino = CopiaSeguridad::carpetaRestauracion(c.programa, d.id);
     c.empezar();
-    QDir().mkpath(destino);
+    if (!QFileInfo::exists(destino) && !CopiaSeguridad::crearDestino(c.programa, origen, destino))
+        throw StoreError(StoreError::Database, QStringLiteral("No se ha creado la carpeta."));
     const auto bloqueo = Connection::holdFolder(destino);
     if (!CopiaSeguridad::restaurar(c.programa, origen, destino, {}, nullptr, kHoy))
         throw StoreError(StoreError::Database, QStringLiteral("La restauración ha fallado."));

@@ -188,11 +188,6 @@ private Q_SLOTS:
                 (carpeta == QLatin1String("PROGRAMA") ||
                  carpeta == QLatin1String("PROGRAMA/TEMP") || carpeta == QLatin1String("/")))
                 return QStringLiteral("no contiene los ficheros de ninguna empresa");
-            // The command line never writes where a company database already is.
-            if (orden == QStringLiteral("importación") &&
-                (carpeta == QLatin1String("PROGRAMA/Tablas") || carpeta == QLatin1String("HOME") ||
-                 carpeta == QLatin1String("PROGRAMA/Emp8")))
-                return QStringLiteral("ya hay una empresa en esa carpeta");
             // The root holds the program folder.
             if (carpeta == QLatin1String("/"))
                 return orden == QStringLiteral("eliminación")
@@ -234,6 +229,22 @@ private Q_SLOTS:
         QCOMPARE(instantanea(fuera->path()), enFuera);
         QCOMPARE(registro(), registrada);
         QCOMPARE(raiz(), enRaiz);
+    }
+
+    // A folder no rule forbids but holding a company database the registry does not know: the
+    // command line still never writes over it.
+    void importLeavesAnUnregisteredCompanyAlone() {
+        const QString carpeta = fuera->filePath(QStringLiteral("suelta"));
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString base = QDir(carpeta).filePath(QStringLiteral("datos.db"));
+        Connection::createDatabase(base, Connection::companySchema());
+        const QStringList antes = instantanea(fuera->path());
+        const QStringList registrada = registro();
+        const QString dicho = ejecutar(QStringLiteral("importación"), carpeta);
+        QVERIFY2(dicho.contains(QStringLiteral("ya hay una empresa en esa carpeta")),
+                 qPrintable(dicho));
+        QCOMPARE(instantanea(fuera->path()), antes);
+        QCOMPARE(registro(), registrada);
     }
 };
 

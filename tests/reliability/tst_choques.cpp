@@ -467,6 +467,9 @@ private Q_SLOTS:
                          qPrintable(donde + QStringLiteral(": registro de la copia a medias")));
                 QCOMPARE(Huella::deBase(base(empresa())), baseAntes);
             }
+            if (nombre == QLatin1String("restaurar-nueva"))
+                QVERIFY2(!QFileInfo::exists(empresa(3)) || QFileInfo::exists(base(empresa(3))),
+                         qPrintable(donde + QStringLiteral(": carpeta de la empresa vacía")));
             if (nombre == QLatin1String("carga-gastos"))
                 comprobarAccess(mdbAntes, mdbDespues, baseCargada);
             if (QTest::currentTestFailed())

@@ -348,6 +348,8 @@ void TstSchema::fields_data() {
     row("empresas.db", "Cambio", T::Number, 0, false);
     row("empresas.db", "AjustarTamano", T::Logical, 0, false);
     row("empresas.db", "ACTIVA", T::Logical, 0, false);
+    row("empresas.db", "Puerto", T::Long, 0, false);
+    row("empresas.db", "BaseDatos", T::Text, 63, false);
     row("TT.DB", "Cliente", T::Text, 200, false);
     row("TT.DB", "I.Portes", T::Money, 0, false);
     row("TT.DB", "I.Reportes", T::Money, 0, false);
@@ -492,7 +494,8 @@ void TstSchema::fieldOrder_data() {
                                              "Poblacion",   "Provincia",    "CP",
                                              "Telefono",    "Fax",          "Email",
                                              "Inscripcion", "RutaLogotipo", "AjustarTamano",
-                                             "Nota",        "ACTIVA"};
+                                             "Nota",        "ACTIVA",       "Servidor",
+                                             "Puerto",      "BaseDatos",    "UsuarioServidor"};
     // Exactly the three stored fields of the totals by client.
     QTest::newRow("TT") << "TT.DB" << QStringList{"Cliente", "I.Portes", "I.Reportes"};
 }
@@ -528,7 +531,7 @@ void TstSchema::fieldCounts_data() {
     QTest::newRow("detagast") << "detagast.DB" << 7;
     QTest::newRow("gastomes") << "gastomes.DB" << 32;
     QTest::newRow("KmCamionero") << "KmCamioneroListadoViajes.DB" << 12;
-    QTest::newRow("empresas") << "empresas.db" << 23;
+    QTest::newRow("empresas") << "empresas.db" << 27;
     QTest::newRow("TT") << "TT.DB" << 3;
 }
 

@@ -261,8 +261,8 @@ private Q_SLOTS:
                                           << "1e5" << false << 7.0;
         QTest::newRow("integer field groups") << "NumDias"
                                               << "1.234" << true << 1234.0;
-        QTest::newRow("integer field rounds") << "NumDias"
-                                              << "2,5" << true << 3.0;
+        QTest::newRow("integer field refuses decimals") << "NumDias"
+                                                        << "2,5" << false << 7.0;
         QTest::newRow("integer field refuses") << "NumDias"
                                                << "1,234.5" << false << 7.0;
     }

@@ -39,16 +39,20 @@ QString ProgramaTemporal::crearEmpresa(int codigo, const QString &nombre, bool c
     Connection::createDatabase(
         QDir(carpetaEmpresa).filePath(QString::fromLatin1(Connection::kCompanyFile)),
         Connection::companySchema());
-    if (configurar) {
-        IniFile f(ini());
-        f.writeString(Clave::Empresa, Clave::Ruta, carpetaEmpresa);
-        f.writeInteger(Clave::Empresa, Clave::Codigo, codigo);
-        f.writeString(Clave::Empresa, Clave::Nombre, nombre);
-        f.writeString(Clave::Empresa, Clave::Moneda, QStringLiteral("Euros"));
-        f.writeDate(Clave::Empresa, Clave::Inicio, QDate(2005, 1, 1));
-        f.writeDate(Clave::Empresa, Clave::Fin, QDate(2005, 12, 31));
-    }
+    if (configurar)
+        configurarEmpresa(codigo, nombre, carpetaEmpresa);
     return carpetaEmpresa;
+}
+
+void ProgramaTemporal::configurarEmpresa(int codigo, const QString &nombre,
+                                         const QString &carpeta) {
+    IniFile f(ini());
+    f.writeString(Clave::Empresa, Clave::Ruta, carpeta);
+    f.writeInteger(Clave::Empresa, Clave::Codigo, codigo);
+    f.writeString(Clave::Empresa, Clave::Nombre, nombre);
+    f.writeString(Clave::Empresa, Clave::Moneda, QStringLiteral("Euros"));
+    f.writeDate(Clave::Empresa, Clave::Inicio, QDate(2005, 1, 1));
+    f.writeDate(Clave::Empresa, Clave::Fin, QDate(2005, 12, 31));
 }
 
 qint64 ProgramaTemporal::insertar(Connection &db, const QString &tabla,
@@ -71,6 +75,21 @@ qint64 ProgramaTemporal::insertar(Connection &db, const QString &tabla,
     Statement id(db, QStringLiteral("SELECT last_insert_rowid()"));
     id.step();
     return id.columnInt64(0);
+}
+
+void ProgramaTemporal::vaciar(Connection &db, const QString &tabla) {
+    const TableDef *def = Schema::find(tabla);
+    Q_ASSERT(def);
+    const QString nombre = Schema::quoteIdent(def->sqlName);
+    db.exec(QStringLiteral("DELETE FROM %1").arg(nombre));
+    const FieldDef *id = def->autoIncField();
+    if (!id)
+        return;
+    if (db.isPostgres())
+        db.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 RESTART WITH 1")
+                    .arg(nombre, Schema::quoteIdent(id->name)));
+    else
+        db.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(def->sqlName));
 }
 
 QVariantMap ProgramaTemporal::fila(Connection &db, const QString &sql) {
@@ -102,18 +121,30 @@ bool ProgramaTemporal::abrirEmpresa(Connection &db, int codigo, const QString &n
     ServidorPrueba *servidor = ServidorPrueba::compartido(porque);
     if (!servidor)
         return false;
-    static int bases = 0;
-    const QString base = QStringLiteral("emp%1_%2").arg(codigo).arg(++bases);
-    if (!servidor->crearBase(base)) {
-        if (porque)
-            *porque = servidor->error();
-        return false;
-    }
     ServerParams params;
     params.host = servidor->socket();
-    params.database = base;
     params.user = servidor->usuario();
-    Connection::createServerDatabase(params, Connection::companySchema());
+    // The schema is made once per test program, in a database each company is copied from.
+    static const QString plantilla = QStringLiteral("plantilla_empresa");
+    static bool plantillaHecha = false;
+    if (!plantillaHecha) {
+        if (!servidor->crearBase(plantilla)) {
+            if (porque)
+                *porque = servidor->error();
+            return false;
+        }
+        params.database = plantilla;
+        Connection::createServerDatabase(params, Connection::companySchema());
+        plantillaHecha = true;
+    }
+    static int bases = 0;
+    const QString base = QStringLiteral("emp%1_%2").arg(codigo).arg(++bases);
+    params.database = QStringLiteral("postgres");
+    PgSession(params).execRaw(
+        QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(base, plantilla).toUtf8());
+    params.database = base;
+    // A server company has no folder: its settings name none.
+    configurarEmpresa(codigo, nombre, QString());
     db.setServer(params);
     db.open();
     return true;

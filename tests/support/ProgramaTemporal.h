@@ -31,10 +31,14 @@ public:
 
     // Adds a record with the given field values, straight through SQL.
     static qint64 insertar(Connection &db, const QString &tabla, const QVariantMap &valores);
+    // Deletes every record of a table and numbers its next records from 1 again.
+    static void vaciar(Connection &db, const QString &tabla);
     // The first row of a statement, field by field; empty when it returns none.
     static QVariantMap fila(Connection &db, const QString &sql);
 
 private:
+    // Writes the company into the configuration file as the one to open.
+    void configurarEmpresa(int codigo, const QString &nombre, const QString &carpeta);
     QTemporaryDir m_dir;
 };
 

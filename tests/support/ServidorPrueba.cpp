@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -27,9 +29,61 @@ QString carpetaProgramas() {
 bool comoRoot() {
     return ::geteuid() == 0;
 }
+
+constexpr const char *kPatron = "velmora-pg-";
+constexpr const char *kDueno = "dueno.pid";
+
+// The command that stops the server of a folder at once, as the server's user.
+QString ordenParar(const QString &bin, const QString &carpeta) {
+    const QString parar =
+        QStringLiteral("'%1/pg_ctl' -D '%2/datos' -m immediate -w stop >/dev/null 2>&1")
+            .arg(bin, carpeta);
+    return comoRoot() ? QStringLiteral("runuser -u nobody -- ") + parar : parar;
+}
+
+// A test program that aborts (a crash, a kill, the test runner's timeout) never reaches the
+// destructor: a watcher outside it stops the server and removes its folder once the program
+// has gone, so that no server of the tests outlives them.
+void vigilar(const QString &bin, const QString &carpeta) {
+    const QString guion = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; %2; "
+                                         "rm -rf '%3'")
+                              .arg(QString::number(::getpid()), ordenParar(bin, carpeta), carpeta);
+    // Its output goes nowhere: an inherited pipe would keep the test runner waiting for it.
+    QProcess vigia;
+    vigia.setProgram(QStringLiteral("/bin/sh"));
+    vigia.setArguments({QStringLiteral("-c"), guion});
+    vigia.setStandardInputFile(QProcess::nullDevice());
+    vigia.setStandardOutputFile(QProcess::nullDevice());
+    vigia.setStandardErrorFile(QProcess::nullDevice());
+    vigia.startDetached();
+}
+
+// Servers of the tests whose program is gone (left by an abort before the watcher existed, or
+// whose watcher was killed too) are stopped before a new one starts.
+void pararAbandonados(const QString &bin) {
+    QDir tmp(QDir::tempPath());
+    const QStringList carpetas = tmp.entryList({QLatin1String(kPatron) + QLatin1Char('*')},
+                                               QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &nombre : carpetas) {
+        const QString carpeta = tmp.filePath(nombre);
+        QFile dueno(carpeta + QLatin1Char('/') + QLatin1String(kDueno));
+        if (!dueno.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const pid_t pid = pid_t(dueno.readAll().trimmed().toLongLong(&ok));
+        dueno.close();
+        if (!ok || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        QProcess::execute(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), ordenParar(bin, carpeta)});
+        QDir(carpeta).removeRecursively();
+    }
+}
 } // namespace
 
-ServidorPrueba::ServidorPrueba() : m_dir(QStringLiteral("/tmp/velmora-pg-XXXXXX")) {}
+ServidorPrueba::ServidorPrueba()
+    : m_dir(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kPatron) +
+            QStringLiteral("XXXXXX")) {}
 
 ServidorPrueba::~ServidorPrueba() {
     if (m_enMarcha)
@@ -77,6 +131,13 @@ bool ServidorPrueba::arrancar() {
         m_error = QStringLiteral("No se puede crear la carpeta temporal del servidor.");
         return false;
     }
+    pararAbandonados(m_bin);
+    QFile dueno(m_dir.filePath(QLatin1String(kDueno)));
+    if (!dueno.open(QIODevice::WriteOnly) || dueno.write(QByteArray::number(::getpid())) <= 0) {
+        m_error = QStringLiteral("No se puede escribir %1.").arg(dueno.fileName());
+        return false;
+    }
+    dueno.close();
     const QString datos = m_dir.filePath(QStringLiteral("datos"));
     QDir().mkpath(datos);
     QDir().mkpath(socket());
@@ -111,6 +172,8 @@ bool ServidorPrueba::arrancar() {
                   QDir(socket()).filePath(QStringLiteral("servidor.log")), QStringLiteral("-w"),
                   QStringLiteral("start")},
                  true);
+    if (m_enMarcha)
+        vigilar(m_bin, m_dir.path());
     return m_enMarcha;
 }
 
