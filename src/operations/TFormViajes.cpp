@@ -679,8 +679,10 @@ void TFormViajes::elegirGrafico(int serie) {
 
 QString TFormViajes::consultaListado() const {
     // One row without a line heads each group, so the three groups print even when empty.
+    // The liters column is typed in the first branch: the server takes a union's types from it.
     return QStringLiteral(
-        "select 1 as Grupo, 1 as Linea, Autopista as Texto, Tramo as Tramo, NULL as Litros, "
+        "select 1 as Grupo, 1 as Linea, Autopista as Texto, Tramo as Tramo, cast(NULL as real) as "
+        "Litros, "
         "Importe from gasautop where NumViaje = :n\n"
         "union all select 2, 1, Concepto, NULL, NULL, Importe from gasviaje where NumViaje = :n\n"
         "union all select 3, 1, Lugar, NULL, Litros, Importe from gascombu where NumViaje = :n\n"

@@ -215,7 +215,19 @@ PgSql PgSql::translate(const QString &in) {
             if (!name.isEmpty())
                 out.names[position - 1] = name;
             out.parameters = std::max(out.parameters, position);
-            o += '$' + QString::number(position);
+            bool nullTest = false;
+            if (auto [is, at] = peekWord(j); is == QLatin1String("IS")) {
+                auto [next, at2] = peekWord(at + 2);
+                if (next == QLatin1String("NOT"))
+                    next = peekWord(at2 + 3).first;
+                nullTest = next == QLatin1String("NULL");
+            }
+            const QString dollar = '$' + QString::number(position);
+            if (nullTest)
+                out.nullTests << PgSql::NullTest{o.size(), dollar.size()};
+            else
+                out.typedParameters.insert(position);
+            o += dollar;
             push(QStringLiteral("?"));
             i = j;
             continue;
@@ -713,8 +725,9 @@ PgStatement::PgStatement(std::shared_ptr<PgSession> session, const QString &sql)
     : m_session(std::move(session)), m_text(sql), m_sql(PgSql::translate(sql)) {
     m_session->flushForgotten();
     m_name = m_session->nextStatementName().toLatin1();
+    const QVector<unsigned> types = parameterTypes();
     PGresult *r = PQprepare(m_session->conn(), m_name.constData(), m_sql.sql.toUtf8().constData(),
-                            0, nullptr);
+                            types.size(), types.isEmpty() ? nullptr : types.constData());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         m_name.clear();
         try {
@@ -727,6 +740,33 @@ PgStatement::PgStatement(std::shared_ptr<PgSession> session, const QString &sql)
     PQclear(r);
     m_values.resize(m_sql.parameters);
     m_null = QVector<bool>(m_sql.parameters, true);
+}
+
+QVector<unsigned> PgStatement::parameterTypes() {
+    if (m_sql.nullTests.isEmpty())
+        return {};
+    // `$n IS NULL` before any other use of $n leaves its type unknown to the server, which then
+    // refuses the statement. The same statement with those tests read as `NULL IS NULL` gives
+    // the types of the other uses; a parameter that is only tested for null is text.
+    QString probe = m_sql.sql;
+    for (qsizetype k = m_sql.nullTests.size() - 1; k >= 0; --k)
+        probe.replace(m_sql.nullTests[k].offset, m_sql.nullTests[k].length, QStringLiteral("NULL"));
+    constexpr unsigned kText = 25;
+    QVector<unsigned> types(m_sql.parameters, 0);
+    for (int p = 1; p <= m_sql.parameters; ++p)
+        if (!m_sql.typedParameters.contains(p))
+            types[p - 1] = kText;
+    PGconn *conn = m_session->conn();
+    PGresult *r = PQprepare(conn, "", probe.toUtf8().constData(), types.size(), types.constData());
+    if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+        PQclear(r);
+        r = PQdescribePrepared(conn, "");
+        if (PQresultStatus(r) == PGRES_COMMAND_OK)
+            for (int p = 0; p < std::min<int>(PQnparams(r), types.size()); ++p)
+                types[p] = PQparamtype(r, p);
+    }
+    PQclear(r);
+    return types;
 }
 
 PgStatement::~PgStatement() {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -48,6 +49,14 @@ struct PgSql {
     QHash<QString, QString> aliases; // a column alias in lower case -> as written
     bool writes = false;             // INSERT, UPDATE, DELETE
     QString writtenTable;            // the table it writes, in lower case
+    // Where a parameter is only tested for null (`? IS [NOT] NULL`) the server cannot tell its
+    // type; the statement learns it from the parameter's other uses (see PgStatement).
+    struct NullTest {
+        qsizetype offset; // of `$n` in sql
+        qsizetype length;
+    };
+    QList<NullTest> nullTests;
+    QSet<int> typedParameters; // positions used at least once outside a null test
     static PgSql translate(const QString &sql);
     // A guard trigger of the embedded engine (`BEFORE … [WHEN …] BEGIN SELECT RAISE(ABORT,
     // 'text'); END`) as the server's statements: a function raising the same text and its
@@ -128,6 +137,8 @@ public:
 
 private:
     pg_result *described() const;
+    // The types to prepare the statement with, where the server cannot infer them alone.
+    QVector<unsigned> parameterTypes();
     void run();
 
     std::shared_ptr<PgSession> m_session;
