@@ -10,6 +10,7 @@
 #include "common/Programa.h"
 #include "common/Progreso.h"
 #include "companies/AltaEmpresa.h"
+#include "companies/CopiaAlmacen.h"
 #include "companies/ImportacionParadox.h"
 #include "companies/TFormContrasenaServidor.h"
 #include "companies/TFormImportarAntigua.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -72,6 +74,84 @@ bool enServidor(const DataSet &registro) {
 
 QString lugarServidor(const ServerParams &s) {
     return QDir::toNativeSeparators(s.host.isEmpty() ? QStringLiteral("local") : s.host);
+}
+
+// The boxes that say where a company's database is on a server: the creation's and the move's.
+struct CajasServidor {
+    QLineEdit *servidor;
+    QLineEdit *puerto;
+    QLineEdit *base;
+    QLineEdit *usuario;
+
+    // Two rows of `g` from `fila`: server and port, database and user.
+    CajasServidor(QWidget *padre, QGridLayout *g, int fila) {
+        const auto caja = [&](const char *nombre, const QString &etiqueta, int f, int col) {
+            auto *e = new QLineEdit(padre);
+            e->setObjectName(QString::fromLatin1(nombre));
+            auto *l = new QLabel(etiqueta, padre);
+            l->setBuddy(e);
+            g->addWidget(l, f, col);
+            g->addWidget(e, f, col + 1);
+            return e;
+        };
+        servidor = caja("TxtNuevoServidor", QStringLiteral("Servidor:"), fila, 0);
+        servidor->setToolTip(
+            QStringLiteral("Nombre del ordenador del servidor, o carpeta de su socket"));
+        puerto = caja("TxtNuevoPuerto", QStringLiteral("Puerto:"), fila, 2);
+        puerto->setMaximumWidth(80);
+        puerto->setValidator(new QIntValidator(1, 65535, puerto));
+        base = caja("TxtNuevaBase", QStringLiteral("Base de datos:"), fila + 1, 0);
+        usuario = caja("TxtNuevoUsuario", QStringLiteral("Usuario:"), fila + 1, 2);
+    }
+    CajasServidor(QLineEdit *s, QLineEdit *p, QLineEdit *b, QLineEdit *u)
+        : servidor(s), puerto(p), base(b), usuario(u) {}
+
+    ServerParams leer() const {
+        ServerParams s;
+        s.host = servidor->text().trimmed();
+        s.port = puerto->text().toInt() > 0 ? puerto->text().toInt() : 5432;
+        s.database = base->text().trimmed();
+        s.user = usuario->text().trimmed();
+        return s;
+    }
+    void poner(const ServerParams &s) const {
+        servidor->setText(s.host);
+        puerto->setText(QString::number(s.port));
+        base->setText(s.database);
+        usuario->setText(s.user);
+    }
+};
+
+// Asks the server database a folder company's data move to, proposing `propuesto`.
+std::optional<ServerParams> pedirServidorDestino(QWidget *padre, const QString &empresa,
+                                                 const ServerParams &propuesto) {
+    QDialog d(padre);
+    d.setObjectName(QStringLiteral("FormMoverAServidor"));
+    d.setWindowTitle(QStringLiteral("Mover datos a un servidor PostgreSQL..."));
+    auto *v = new QVBoxLayout(&d);
+    auto *explicacion = new QLabel(
+        QStringLiteral("Los datos de la empresa %1 se copiarán a esta base de datos del servidor, "
+                       "que no debe tener ninguna empresa (si no existe, se creará). La carpeta "
+                       "actual de la empresa no se borra.")
+            .arg(empresa),
+        &d);
+    explicacion->setWordWrap(true);
+    v->addWidget(explicacion);
+    auto *g = new QGridLayout;
+    const CajasServidor cajas(&d, g, 0);
+    cajas.poner(propuesto);
+    g->setColumnStretch(1, 1);
+    v->addLayout(g);
+    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
+    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    QObject::connect(botones, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(botones, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    v->addWidget(botones);
+    d.resize(520, d.sizeHint().height());
+    if (d.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return cajas.leer();
 }
 
 // Restores the normal cursor however the work ends.
@@ -150,6 +230,10 @@ TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent
            QStringLiteral("Crea una nueva empresa con los datos de una carpeta de empresa del "
                           "programa anterior"),
            &TFormEmpresas::importarAntigua);
+    accion("ActMoverDatos", QStringLiteral("Mover datos"), QStringLiteral("Ctrl+M"),
+           QStringLiteral("Copia los datos de la empresa actual de su carpeta a un servidor "
+                          "PostgreSQL, o del servidor a una carpeta, y la apunta a la copia"),
+           &TFormEmpresas::moverDatos);
     QAction *cerrar = new QAction(QStringLiteral("Cerrar"), this);
     cerrar->setObjectName(QStringLiteral("ActCerrar"));
     cerrar->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
@@ -195,6 +279,11 @@ TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent
     elegirCarpetaAntigua = [](QWidget *padre, const QString &propuesta) {
         return QFileDialog::getExistingDirectory(
             padre, QStringLiteral("Carpeta de la empresa del programa anterior..."), propuesta);
+    };
+
+    elegirServidor = [this](QWidget *padre, const ServerParams &propuesto) {
+        return pedirServidorDestino(
+            padre, m_empresas->value(QStringLiteral("NombreEmpresa")).toString(), propuesto);
     };
 
     connect(m_empresas, &DataSet::afterScroll, this, &TFormEmpresas::alMoverse);
@@ -261,6 +350,8 @@ QWidget *TFormEmpresas::crearPaginaLista() {
                             QStringLiteral("BEliminarEmpresa")));
     fila->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActImportarAntigua")), w,
                             QStringLiteral("BImportarAntigua")));
+    fila->addWidget(botonDe(findChild<QAction *>(QStringLiteral("ActMoverDatos")), w,
+                            QStringLiteral("BMoverDatos")));
     m_posicion = new QLabel(w);
     m_posicion->setObjectName(QStringLiteral("LPosicion"));
     fila->addStretch(1);
@@ -288,8 +379,8 @@ QWidget *TFormEmpresas::crearPaginaLista() {
     m_rejilla->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_rejilla, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         QMenu menu(this);
-        for (const char *n :
-             {"ActNuevaEmpresa", "ActAbrirEmpresa", "ActImprimir", "ActImportarAntigua"})
+        for (const char *n : {"ActNuevaEmpresa", "ActAbrirEmpresa", "ActImprimir",
+                              "ActImportarAntigua", "ActMoverDatos"})
             menu.addAction(findChild<QAction *>(QString::fromLatin1(n)));
         menu.exec(m_rejilla->viewport()->mapToGlobal(p));
     });
@@ -492,24 +583,13 @@ QWidget *TFormEmpresas::crearPaginaImportar() {
     m_enServidor->setObjectName(QStringLiteral("REnServidor"));
     dg->addWidget(m_enCarpeta, 0, 0, 1, 2);
     dg->addWidget(m_enServidor, 1, 0, 1, 2);
-    const auto cajaServidor = [&](const char *nombre, const QString &etiqueta, int fila, int col) {
-        auto *e = new QLineEdit(donde);
-        e->setObjectName(QString::fromLatin1(nombre));
-        auto *l = new QLabel(etiqueta, donde);
-        l->setBuddy(e);
-        dg->addWidget(l, fila, col);
-        dg->addWidget(e, fila, col + 1);
+    const CajasServidor cajas(donde, dg, 2);
+    m_nuevoServidor = cajas.servidor;
+    m_nuevoPuerto = cajas.puerto;
+    m_nuevaBase = cajas.base;
+    m_nuevoUsuario = cajas.usuario;
+    for (QLineEdit *e : {m_nuevoServidor, m_nuevoPuerto, m_nuevaBase, m_nuevoUsuario})
         e->installEventFilter(this);
-        return e;
-    };
-    m_nuevoServidor = cajaServidor("TxtNuevoServidor", QStringLiteral("Servidor:"), 2, 0);
-    m_nuevoServidor->setToolTip(
-        QStringLiteral("Nombre del ordenador del servidor, o carpeta de su socket"));
-    m_nuevoPuerto = cajaServidor("TxtNuevoPuerto", QStringLiteral("Puerto:"), 2, 2);
-    m_nuevoPuerto->setMaximumWidth(80);
-    m_nuevoPuerto->setValidator(new QIntValidator(1, 65535, m_nuevoPuerto));
-    m_nuevaBase = cajaServidor("TxtNuevaBase", QStringLiteral("Base de datos:"), 3, 0);
-    m_nuevoUsuario = cajaServidor("TxtNuevoUsuario", QStringLiteral("Usuario:"), 3, 2);
     const auto segunDonde = [this] {
         for (QLineEdit *e : {m_nuevoServidor, m_nuevoPuerto, m_nuevaBase, m_nuevoUsuario})
             e->setEnabled(m_enServidor->isChecked());
@@ -608,10 +688,11 @@ void TFormEmpresas::fijarDestino(bool enServidor, const ServerParams &servidor) 
     (enServidor ? m_enServidor : m_enCarpeta)->setChecked(true);
     if (!servidor.isSet())
         return;
-    m_nuevoServidor->setText(servidor.host);
-    m_nuevoPuerto->setText(QString::number(servidor.port));
-    m_nuevaBase->setText(servidor.database);
-    m_nuevoUsuario->setText(servidor.user);
+    CajasServidor{m_nuevoServidor, m_nuevoPuerto, m_nuevaBase, m_nuevoUsuario}.poner(servidor);
+}
+
+ServerParams TFormEmpresas::servidorPropuesto() const {
+    return CajasServidor{m_nuevoServidor, m_nuevoPuerto, m_nuevaBase, m_nuevoUsuario}.leer();
 }
 
 QString TFormEmpresas::baseDeDatosActual() const {
@@ -1136,11 +1217,7 @@ void TFormEmpresas::crearEnServidor(int codigo, const QString &nombre,
         return msError(QStringLiteral("Una empresa nueva en un servidor se crea sin datos de otra "
                                       "empresa: desmarque los datos a importar y vuelva a "
                                       "intentarlo."));
-    ServerParams s;
-    s.host = m_nuevoServidor->text().trimmed();
-    s.port = m_nuevoPuerto->text().toInt() > 0 ? m_nuevoPuerto->text().toInt() : 5432;
-    s.database = m_nuevaBase->text().trimmed();
-    s.user = m_nuevoUsuario->text().trimmed();
+    const ServerParams s = servidorPropuesto();
     if (const QString motivo = AltaEmpresa::motivoNombreRechazado(s.database); !motivo.isEmpty()) {
         msError(QStringLiteral("No se puede crear la base de datos de la empresa: ") + motivo);
         m_nuevaBase->setFocus();
@@ -1232,6 +1309,143 @@ void TFormEmpresas::cambiarRuta() {
     if (m_lista->isActive())
         m_lista->refresh();
     msInfo(QStringLiteral("La ubicación de la empresa ha sido modificada correctamente."));
+}
+
+void TFormEmpresas::moverDatos() {
+    if (!m_empresas->isActive() || m_empresas->isEmpty() || !grabar())
+        return;
+    if (!m_empresas->value(QStringLiteral("Ficheros")).toBool()) {
+        msInfo(kDebeCrear);
+        mostrarPagina(PaginaEmpresas::Importar);
+        return;
+    }
+    const int codigo = m_empresas->value(QStringLiteral("Id")).toInt();
+    const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();
+    if (hayEmpresaAbierta() && codigo == ajustes().codigo) {
+        msAtencion(QStringLiteral("Atención: no se pueden mover los datos de la empresa activa "
+                                  "\r\r") +
+                   nombre + QStringLiteral("\r\r\r   Abra otra empresa e inténtelo de nuevo."));
+        return;
+    }
+    const auto rechazo = [&](const QString &motivo) {
+        msError(QStringLiteral("No se pueden mover los datos de la empresa %1 - %2:\r\r%3")
+                    .arg(codigo)
+                    .arg(nombre, motivo));
+    };
+    CopiaAlmacen::Almacen origen;
+    CopiaAlmacen::Almacen destino;
+    origen.servidor = Empresas::servidorDe(*m_empresas);
+    if (origen.enServidor()) {
+        destino.carpeta = Empresas::carpetaNueva(Programa::carpeta(), codigo);
+    } else {
+        origen.carpeta = carpetaDe(m_empresas->value(QStringLiteral("Ruta")).toString());
+        if (origen.carpeta.isEmpty())
+            return rechazo(QStringLiteral("no tiene ruta."));
+        const std::optional<ServerParams> elegido = elegirServidor(this, servidorPropuesto());
+        if (!elegido)
+            return;
+        destino.servidor = *elegido;
+        if (const QString motivo = AltaEmpresa::motivoNombreRechazado(destino.servidor.database);
+            !motivo.isEmpty())
+            return rechazo(motivo);
+        if (destino.servidor.user.isEmpty())
+            return rechazo(QStringLiteral("falta el usuario del servidor."));
+    }
+    QString motivo;
+    try {
+        CursorEspera espera;
+        // The password the server asks is asked here, once, and kept for the session.
+        const auto conContrasena = [](const ServerParams &s, const QString &base) {
+            ServerParams a = s;
+            a.database = base;
+            Connection c(QStringLiteral("SERVIDOR_COPIA"));
+            c.setServer(a);
+            Empresas::abrirEnServidor(c, &TFormContrasenaServidor::pedir);
+            ServerParams r = s;
+            r.password = c.serverParams().password;
+            return r;
+        };
+        if (origen.enServidor()) {
+            origen.servidor = conContrasena(origen.servidor, origen.servidor.database);
+            const AjustesEmpresa a = ajustes();
+            motivo = Empresas::motivoCreacionRechazada(
+                destino.carpeta, codigo, QString(), Programa::carpeta(),
+                {a.codigo, a.nombre, hayEmpresaAbierta() ? carpetaDe(a.ruta) : QString()});
+        } else {
+            destino.servidor = conContrasena(destino.servidor, QStringLiteral("postgres"));
+        }
+        if (motivo.isEmpty())
+            motivo = CopiaAlmacen::motivoRechazo(origen, destino);
+    } catch (const StoreError &e) {
+        return rechazo(e.message());
+    }
+    if (!motivo.isEmpty())
+        return rechazo(motivo);
+    if (!msOK(QStringLiteral("Se van a copiar los datos de la empresa:\r\r%1 - %2\r\rdesde %3\r\r"
+                             "a %4.\r\rLa empresa quedará apuntando a la copia; sus datos "
+                             "actuales no se borran.\r\r\r")
+                  .arg(codigo)
+                  .arg(nombre, origen.descripcion(), destino.descripcion()) +
+              kPulse))
+        return;
+    const int tablas = int(Connection::companySchema().size());
+    Progreso::mostrar(QStringLiteral("Moviendo los datos de la empresa, espere por favor..."),
+                      tablas);
+    CopiaAlmacen::Resultado resultado;
+    QString error;
+    {
+        CursorEspera espera;
+        int tabla = 0;
+        try {
+            resultado = CopiaAlmacen::copiar(
+                origen, destino, [&](const QString &t, qint64 hechos, qint64 total) {
+                    if (hechos == 0)
+                        Progreso::posicion(std::min(++tabla, tablas));
+                    Progreso::texto(QStringLiteral("Copiando %1: %2 de %3 registros")
+                                        .arg(t)
+                                        .arg(hechos)
+                                        .arg(total));
+                });
+        } catch (const StoreError &e) {
+            error = e.message();
+        }
+    }
+    Progreso::cerrar();
+    if (!error.isEmpty())
+        return msError(QStringLiteral("No se han podido mover los datos de la empresa %1 - %2; "
+                                      "la empresa sigue en %3.\r\r%4")
+                           .arg(codigo)
+                           .arg(nombre, origen.descripcion(), error));
+    // The record moves to the copy in one write, and only now that the copy is whole.
+    try {
+        m_empresas->edit();
+        const ServerParams &s = destino.servidor;
+        m_empresas->setValue(QStringLiteral("Ruta"),
+                             destino.enServidor() ? QString() : destino.carpeta);
+        m_empresas->setValue(QStringLiteral("Servidor"), s.isSet() ? QVariant(s.host) : QVariant());
+        m_empresas->setValue(QStringLiteral("Puerto"), s.isSet() ? QVariant(s.port) : QVariant());
+        m_empresas->setValue(QStringLiteral("BaseDatos"),
+                             s.isSet() ? QVariant(s.database) : QVariant());
+        m_empresas->setValue(QStringLiteral("UsuarioServidor"),
+                             s.isSet() ? QVariant(s.user) : QVariant());
+        m_empresas->post();
+    } catch (const StoreError &e) {
+        m_empresas->cancel();
+        return msError(QStringLiteral("Los datos de la empresa %1 - %2 se han copiado a %3, pero "
+                                      "no se ha podido apuntar la empresa a la copia: sigue en "
+                                      "%4.\r\r%5")
+                           .arg(codigo)
+                           .arg(nombre, destino.descripcion(), origen.descripcion(), e.message()));
+    }
+    if (m_lista->isActive())
+        m_lista->refresh();
+    alMoverse();
+    msInfo(QStringLiteral("Los datos de la empresa %1 - %2 se han copiado a %3, y la empresa "
+                          "usa ya la copia.\r\r%4\r\rSe conserva %5: cuando haya comprobado la "
+                          "empresa en su nuevo sitio puede borrarla a mano.")
+               .arg(codigo)
+               .arg(nombre, destino.descripcion(), CopiaAlmacen::resumen(resultado),
+                    origen.descripcion()));
 }
 
 void TFormEmpresas::eliminarEmpresa() {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHash>
 #include <functional>
+#include <optional>
 
 class GrupoRegistro;
 class CajaDatos;
@@ -51,6 +52,10 @@ public:
     // "Importar empresa antigua": a new company, added to the registry, from a folder of the
     // former program's Paradox tables.
     void importarAntigua();
+    // "Mover datos": the company's records copied to the other kind of store (a folder
+    // company to a server database, a server company to the folder "Emp" + code), and its
+    // record pointed at the copy; the old store is kept for the user to delete.
+    void moverDatos();
     // Stores the record being edited with the window's checks and messages; true when stored
     // (or nothing was pending).
     bool grabar();
@@ -72,6 +77,10 @@ public:
     // answer them themselves); empty when cancelled.
     std::function<QString(QWidget *parent, const QString &propuesta)> elegirCarpetaAntigua;
     std::function<QString(QWidget *parent, const QString &propuesto)> elegirFicheroInforme;
+    // The server database a folder company's data move to, asked of the user from `propuesto`;
+    // nothing when cancelled.
+    std::function<std::optional<ServerParams>(QWidget *parent, const ServerParams &propuesto)>
+        elegirServidor;
 
     Table *empresas() const { return m_empresas; }
     Table *listaEmpresas() const { return m_lista; }
@@ -110,6 +119,7 @@ private:
     void crearEnServidor(int codigo, const QString &nombre,
                          const QList<Empresas::Importado> &grupos);
     void cerrarRegistro();
+    ServerParams servidorPropuesto() const;
 
     std::function<bool()> m_abrirEmpresa;
     Connection *m_registro;

@@ -507,6 +507,138 @@ private Q_SLOTS:
         QCOMPARE(st.step(), !borrarBase);
     }
 
+    // "Mover datos" there and back: a folder company to a database of the server, with the
+    // counts of both sides shown and its folder kept as it was; back to a folder, refused while
+    // the old folder is still there, then done once it has been put aside, with the records
+    // the same and the database kept.
+    void movingAFolderCompanyToTheServerAndBack() {
+        QString porque;
+        ServidorPrueba *s = ServidorPrueba::compartido(&porque);
+        if (!s) {
+            if (ServidorPrueba::instalado())
+                QFAIL(qPrintable(porque));
+            QSKIP("the database server is not installed");
+        }
+        abrirSiete();
+        ServerParams p;
+        p.host = s->socket();
+        p.port = s->puerto();
+        p.database = "velmora_mover";
+        p.user = s->usuario();
+        const QString base8 = QDir(ocho).filePath("datos.db");
+        const QByteArray antes = leer(base8);
+        MensajesGuionizados mensajes;
+        auto f = ventana(8);
+        ServerParams propuesto;
+        f->elegirServidor = [&](QWidget *, const ServerParams &pr) -> std::optional<ServerParams> {
+            propuesto = pr;
+            return p;
+        };
+        mensajes.esperar(T::Atencion, true).esperar(T::Informacion);
+        f->moverDatos();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QCOMPARE(propuesto.database, QStringLiteral("velmora_emp8"));
+        QVERIFY2(mensajes.ultimoTexto().contains("portes: 2 registros en el origen, 2 en la copia"),
+                 qPrintable(mensajes.ultimoTexto()));
+        QVERIFY(mensajes.ultimoTexto().contains("Emp8"));
+        QCOMPARE(enRegistro("BaseDatos", 8).toString(), p.database);
+        QCOMPARE(enRegistro("Servidor", 8).toString(), s->socket());
+        QCOMPARE(enRegistro("UsuarioServidor", 8).toString(), s->usuario());
+        QVERIFY(enRegistro("Ruta", 8).toString().isEmpty());
+        QCOMPARE(leer(base8), antes);
+        const auto portesEn = [](Connection &c) {
+            Statement st(c, "SELECT COUNT(*), MIN(Numero), MAX(Numero) FROM portes");
+            return st.step() ? QStringList{st.column(0).toString(), st.column(1).toString(),
+                                           st.column(2).toString()}
+                             : QStringList();
+        };
+        {
+            Connection c("comprobar");
+            c.setServer(p);
+            c.open();
+            QCOMPARE(portesEn(c), (QStringList{"2", "000001/06", "000002/06"}));
+        }
+
+        // Back to the folder "Emp8", which still holds the old copy: refused, nothing changed.
+        mensajes.esperar(T::Error);
+        f->moverDatos();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QVERIFY2(mensajes.ultimoTexto().contains("ya tiene una empresa"),
+                 qPrintable(mensajes.ultimoTexto()));
+        QCOMPARE(enRegistro("BaseDatos", 8).toString(), p.database);
+        QCOMPARE(leer(base8), antes);
+
+        QVERIFY(QDir().rename(ocho, programa->ruta("Emp8.antigua")));
+        mensajes.esperar(T::Atencion, true).esperar(T::Informacion);
+        f->moverDatos();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QVERIFY2(mensajes.ultimoTexto().contains("portes: 2 registros en el origen, 2 en la copia"),
+                 qPrintable(mensajes.ultimoTexto()));
+        QCOMPARE(QDir::cleanPath(enRegistro("Ruta", 8).toString()), QDir::cleanPath(ocho));
+        QVERIFY(enRegistro("BaseDatos", 8).isNull());
+        QVERIFY(enRegistro("Servidor", 8).isNull());
+        {
+            Connection c("comprobar");
+            c.setPath(ocho);
+            c.open();
+            QCOMPARE(portesEn(c), (QStringList{"2", "000001/06", "000002/06"}));
+        }
+        {
+            Connection c("comprobar");
+            c.setServer(p);
+            c.open();
+            QCOMPARE(portesEn(c).value(0), QStringLiteral("2"));
+        }
+        // The company opens from its new folder.
+        f->abrirEmpresa();
+        QCOMPARE(principal->windowTitle(), QStringLiteral("Empresa: 8 - OCHO"));
+        QVERIFY(!datos->db->isPostgres());
+        QCOMPARE(datos->TPortes->recordCount(), 2);
+    }
+
+    // A move that cannot be made says why and leaves the registry and the folders alone.
+    void movingRefused_data() {
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("the open company")
+            << 7 << "velmora_siete" << int(T::Atencion)
+            << "Atención: no se pueden mover los datos de la empresa activa \r\rSIETE";
+        QTest::newRow("database name")
+            << 8 << "Ocho Datos" << int(T::Error)
+            << "No se pueden mover los datos de la empresa 8 - OCHO:\r\rel nombre de la base";
+        QTest::newRow("server unreachable")
+            << 8 << "velmora_ocho" << int(T::Error)
+            << "No se pueden mover los datos de la empresa 8 - OCHO:\r\r";
+    }
+    void movingRefused() {
+        QFETCH(int, codigo);
+        QFETCH(QString, base);
+        QFETCH(int, tipo);
+        QFETCH(QString, texto);
+        abrirSiete();
+        QTemporaryDir sinServidor;
+        MensajesGuionizados mensajes;
+        auto f = ventana(codigo);
+        f->elegirServidor = [&](QWidget *, const ServerParams &) -> std::optional<ServerParams> {
+            ServerParams p;
+            p.host = sinServidor.path();
+            p.database = base;
+            p.user = "velmora";
+            return p;
+        };
+        const QByteArray registro = leer(QDir(programa->carpeta()).filePath("empresas.db"));
+        const QStringList antes = contenido();
+        mensajes.esperar(T(tipo));
+        f->moverDatos();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QVERIFY2(mensajes.ultimoTexto().startsWith(texto), qPrintable(mensajes.ultimoTexto()));
+        QCOMPARE(leer(QDir(programa->carpeta()).filePath("empresas.db")), registro);
+        QCOMPARE(contenido(), antes);
+        QCOMPARE(principal->windowTitle(), QStringLiteral("Empresa: 7 - SIETE"));
+    }
+
     // The server's password is typed in a dialog of its own, from the keyboard: Enter connects,
     // Esc gives up.
     void serverPasswordDialog() {
