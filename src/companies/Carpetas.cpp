@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -282,13 +283,20 @@ bool sincronizar(const QString &ruta) {
 }
 
 bool escribirSincronizado(const QString &fichero, const QByteArray &contenido) {
-    QFile f(fichero);
+    // Written beside it and renamed over it: a kill leaves the old file or the new one whole,
+    // never a truncated one that would read as another content.
+    const QString nuevo = fichero + QStringLiteral(".escribiendo");
+    QFile f(nuevo);
     bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
               f.write(contenido) == contenido.size() && f.flush() && ::fsync(f.handle()) == 0;
     f.close();
-    ok = ok && f.error() == QFileDevice::NoError;
-    if (!ok)
+    ok = ok && f.error() == QFileDevice::NoError &&
+         std::rename(QFile::encodeName(nuevo).constData(),
+                     QFile::encodeName(fichero).constData()) == 0;
+    if (!ok) {
+        QFile::remove(nuevo);
         QFile::remove(fichero);
+    }
     return ok;
 }
 

@@ -320,6 +320,8 @@ bool restaurar(const QString &carpetaPrograma, const QString &carpetaCopia, cons
 
 void terminarRestauracion(const QString &carpetaPrograma, const QDate &hoy) {
     const QString nota = notaRestauracion(carpetaPrograma);
+    // A note whose writing was cut short never replaced the one before it.
+    QFile::remove(nota + QStringLiteral(".escribiendo"));
     if (!QFileInfo::exists(nota))
         return;
     const QStringList partes = QString::fromUtf8(contenido(nota)).split(QLatin1Char('\n'));
