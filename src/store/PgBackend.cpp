@@ -622,6 +622,14 @@ QStringList PgSql::guard(const QString &sqlite) {
             "(INSERT|UPDATE|DELETE)\\s+ON\\s+(\\w+)(?:\\s+WHEN\\s+(.*?))?\\s+BEGIN\\s+"
             "SELECT\\s+RAISE\\s*\\(\\s*ABORT\\s*,\\s*('(?:[^']|'')*')\\s*\\)\\s*;\\s*END\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    // Dropping one goes through its function: the server's DROP TRIGGER wants the table.
+    static const QRegularExpression drop(
+        QStringLiteral("^\\s*DROP\\s+TRIGGER\\s+(IF\\s+EXISTS\\s+)?(\\w+)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch d = drop.match(sqlite); d.hasMatch())
+        return {QStringLiteral("DROP FUNCTION %1%2() CASCADE")
+                    .arg(d.captured(1).isEmpty() ? QString() : QStringLiteral("IF EXISTS "),
+                         lowerIdent(d.captured(2) + QStringLiteral("_guarda")))};
     const QRegularExpressionMatch m = form.match(sqlite);
     if (!m.hasMatch())
         return {};

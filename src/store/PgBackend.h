@@ -60,7 +60,8 @@ struct PgSql {
     static PgSql translate(const QString &sql);
     // A guard trigger of the embedded engine (`BEFORE … [WHEN …] BEGIN SELECT RAISE(ABORT,
     // 'text'); END`) as the server's statements: a function raising the same text and its
-    // trigger. Empty for any other statement.
+    // trigger; `DROP TRIGGER name` drops that function and its trigger. Empty for any other
+    // statement.
     static QStringList guard(const QString &sql);
 };
 
