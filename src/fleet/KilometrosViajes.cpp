@@ -29,7 +29,7 @@ const QString kElegidos = QStringLiteral(
 const QString kOtros =
     QStringLiteral("SELECT TOTAL(KmtTotales), TOTAL(TotalCombustible), TOTAL(TotalAutopista) "
                    "FROM viaje WHERE FechaSalida >= ? AND FechaSalida <= ? AND "
-                   "COALESCE(%1, 0) = 0");
+                   "(%1) IS NOT TRUE");
 
 QVariant cifra(const Statement &st, int i) {
     return st.columnIsNull(i) ? QVariant() : QVariant(st.columnDouble(i));
