@@ -437,6 +437,16 @@ ComprobacionRegistro RegistroFacturacion::verificarFichero(const QString &ficher
     return comprobar(leerTodos(c));
 }
 
+ComprobacionRegistro RegistroFacturacion::verificarAparte(const QString &fichero,
+                                                          const ServerParams &servidor) {
+    if (!servidor.isSet())
+        return verificarFichero(fichero);
+    Connection c(QStringLiteral("VERIFICACION_REGISTRO"));
+    c.setServer(servidor);
+    c.open();
+    return comprobar(leerTodos(c));
+}
+
 int RegistroFacturacion::registrosEnFichero(const QString &fichero) {
     if (!QFileInfo(fichero).isFile())
         return 0;

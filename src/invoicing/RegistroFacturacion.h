@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/PgBackend.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -103,6 +105,10 @@ public:
     // The same over the company database `fichero`, on a connection of its own, so that it can
     // run away from the windows' thread.
     static ComprobacionRegistro verificarFichero(const QString &fichero);
+    // The same on a connection of its own to the company database `fichero`, or to the server's
+    // when `servidor` is set.
+    static ComprobacionRegistro verificarAparte(const QString &fichero,
+                                                const ServerParams &servidor);
     // The records of the register in the company database `fichero`; 0 without a register.
     static int registrosEnFichero(const QString &fichero);
     // The fingerprints of the register in the closed database `fichero`, read without writing

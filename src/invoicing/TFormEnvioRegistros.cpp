@@ -121,12 +121,17 @@ bool enviarRegistrosPendientes(Connection &db, QWidget *padre, MotivoEnvio motiv
         conexion.clave = clave;
     }
     g_enviando = true;
+    // The thread's own connection: to the company file, or to its server database.
     const QString fichero = db.databaseFile();
+    const ServerParams servidor = db.serverParams();
     auto resultado = std::make_shared<ResultadoEnvio>();
-    QThread *hilo = QThread::create([fichero, emisor, conexion, resultado] {
+    QThread *hilo = QThread::create([fichero, servidor, emisor, conexion, resultado] {
         try {
             Connection c(QStringLiteral("ENVIO_REGISTROS"));
-            c.setDatabaseFile(fichero);
+            if (servidor.isSet())
+                c.setServer(servidor);
+            else
+                c.setDatabaseFile(fichero);
             c.open();
             *resultado = EnvioRegistros(c, emisor).enviarPendientes(conexion.transporte());
         } catch (const StoreError &e) {

@@ -916,7 +916,8 @@ void TFormFacturacion::verificarRegistro() {
     ComprobacionRegistro c;
     try {
         // On a connection of its own: it reads what another program may have written since.
-        c = RegistroFacturacion::verificarFichero(tabla()->connection()->databaseFile());
+        c = RegistroFacturacion::verificarAparte(tabla()->connection()->databaseFile(),
+                                                 tabla()->connection()->serverParams());
     } catch (const StoreError &e) {
         msError(e.message());
         return;

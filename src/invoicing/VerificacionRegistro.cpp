@@ -17,11 +17,12 @@ void verificarRegistroAlAbrir(Connection &db, QObject *contexto) {
         return;
     }
     const QString fichero = db.databaseFile();
+    const ServerParams servidor = db.serverParams();
     auto resultado = std::make_shared<ComprobacionRegistro>();
     auto error = std::make_shared<QString>();
-    QThread *hilo = QThread::create([fichero, resultado, error] {
+    QThread *hilo = QThread::create([fichero, servidor, resultado, error] {
         try {
-            *resultado = RegistroFacturacion::verificarFichero(fichero);
+            *resultado = RegistroFacturacion::verificarAparte(fichero, servidor);
         } catch (const StoreError &e) {
             *error = e.message();
         }

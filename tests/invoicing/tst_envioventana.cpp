@@ -67,6 +67,9 @@ private slots:
         ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
         principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
         principal->ajustes.cif = QStringLiteral("B12345678");
+        // A company on the server is named by its database, as opening it sets.
+        if (datos->db->isPostgres())
+            principal->ajustes.baseDatos = datos->db->serverParams().database;
         ProgramaTemporal::insertar(*datos->db, "cliente.DB",
                                    {{"CIF", "A11111111"}, {"Apellidos", "CLIENTE UNO"}});
     }
