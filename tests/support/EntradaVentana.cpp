@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -77,6 +78,31 @@ void escribir(QWidget *raiz, const QString &nombre, const QString &texto, bool p
     }
 }
 
+void escribirCelda(QTableView *vista, int fila, int columna, const QString &texto) {
+    const QModelIndex celda = vista->model()->index(fila, columna);
+    vista->setCurrentIndex(celda);
+    vista->edit(celda);
+    QLineEdit *editor = nullptr;
+    for (QWidget *w : vista->viewport()->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto *l = qobject_cast<QLineEdit *>(w))
+            editor = l;
+        else if (auto *lista = qobject_cast<QComboBox *>(w); lista && lista->isEditable())
+            editor = lista->lineEdit();
+        if (editor)
+            break;
+    }
+    if (!editor) {
+        QTest::qFail("La celda no abre su editor", __FILE__, __LINE__);
+        return;
+    }
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, texto);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
 void rellenar(QWidget *raiz, const QList<QPair<QString, QString>> &valores) {
     for (const auto &[nombre, texto] : valores) {
         escribir(raiz, nombre, texto);
@@ -135,12 +161,20 @@ void probarFila(const VentanaProbada &v) {
             base << par;
     rellenar(v.ventana, base);
     escribir(v.ventana, caja, texto, pegar);
-    v.validar();
+    // A refused paste is answered at once and leaves the box as it was: the record is checked
+    // there, before the user goes on.
+    const bool pegadoRechazado = pegar && !mensaje.isEmpty();
+    if (!pegadoRechazado)
+        v.validar();
     if (!mensaje.isEmpty()) {
         QVERIFY2(!mensajes.textos().isEmpty(), "se grabó sin aviso");
         QCOMPARE(mensajes.textos().first(), mensaje);
         QCOMPARE(contenido(*v.db, v.tabla), antes);
         QVERIFY(v.enEdicion());
+        if (QLineEdit *c = Entrada::caja(v.ventana, caja); c && pegadoRechazado) {
+            QVERIFY(c->text() != texto);
+            QVERIFY(c->text() != texto.left(c->maxLength()));
+        }
         // The window goes on: the value corrected, the record is stored.
         mensajes.limpiar();
         escribir(v.ventana, caja, guardado);

@@ -10,6 +10,7 @@
 
 class Connection;
 class QLineEdit;
+class QTableView;
 class QWidget;
 
 // The message service of the bad-input tables: it records every box and answers each as the
@@ -48,6 +49,10 @@ QLineEdit *caja(QWidget *raiz, const QString &nombre);
 // keys one by one, or, with `pegar`, the text through the clipboard and the paste keys. The
 // box keeps the focus.
 void escribir(QWidget *raiz, const QString &nombre, const QString &texto, bool pegar = false);
+
+// Types `texto` in a cell of a lines grid as a user does: the cell made current, its editor
+// opened, the keys one by one, then Enter.
+void escribirCelda(QTableView *vista, int fila, int columna, const QString &texto);
 
 // Several boxes in turn, each left for the next (the focus moves on as with the tab key).
 void rellenar(QWidget *raiz, const QList<QPair<QString, QString>> &valores);
