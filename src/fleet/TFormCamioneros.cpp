@@ -8,6 +8,7 @@
 #include "common/Mensajes.h"
 #include "common/MotorListado.h"
 #include "fleet/Camioneros.h"
+#include "store/IdentityNumber.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
@@ -15,6 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -144,6 +146,21 @@ void TFormCamioneros::validar() {
         if (tabla()->value(QString::fromLatin1(campo)).isNull())
             tabla()->setValue(QString::fromLatin1(campo), 0.0);
     grabar();
+}
+
+// Trucks and trips name their driver by NIF: a driver without one could never be chosen. A new
+// driver's NIF is all its mask asks for, eight digits and the letter; the box alone lets a
+// letter typed where a digit goes jump to the letter's place.
+void TFormCamioneros::comprobarRegistro() {
+    const QString clave = IdentityNumber::key(tabla()->value(QStringLiteral("CIF")).toString());
+    if (clave.isEmpty())
+        throw StoreError(StoreError::RequiredField, QStringLiteral("Falta el valor del campo CIF."),
+                         QStringLiteral("CIF"));
+    static const QRegularExpression kNif(QStringLiteral("^[0-9]{8}[A-Z]$"));
+    if (tabla()->state() == DataSet::Insert && !kNif.match(clave).hasMatch())
+        throw StoreError(StoreError::InvalidValue,
+                         QStringLiteral("El N.I.F. debe tener ocho cifras y una letra."),
+                         QStringLiteral("CIF"));
 }
 
 bool TFormCamioneros::puedeEliminar() {

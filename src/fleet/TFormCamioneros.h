@@ -21,6 +21,7 @@ public:
 protected:
     QWidget *crearEdicion() override;
     void imprimir() override;
+    void comprobarRegistro() override;
     bool puedeEliminar() override;
     QString preguntaEliminar() const override;
     void eliminarRegistro() override;

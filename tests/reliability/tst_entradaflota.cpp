@@ -1,0 +1,228 @@
+#include "EntradaVentana.h"
+#include "ProgramaTemporal.h"
+#include "app/TFormMenuPrincipal.h"
+#include "common/Configuracion.h"
+#include "fleet/TFormCambioNeumaticosG.h"
+#include "fleet/TFormCamioneros.h"
+#include "fleet/TFormCamiones.h"
+#include "store/IniFile.h"
+#include "store/TDatos.h"
+#include "store/Table.h"
+
+#include <QPointer>
+#include <QTest>
+
+// Wrong values typed or pasted in the fleet windows: each refused with its message and nothing
+// stored, or stored exactly as typed.
+class TstEntradaFlota : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramaTemporal> programa;
+    std::unique_ptr<TFormMenuPrincipal> principal;
+    std::unique_ptr<TDatos> datos;
+
+private Q_SLOTS:
+    void init() {
+        programa = std::make_unique<ProgramaTemporal>();
+        principal = std::make_unique<TFormMenuPrincipal>();
+        datos = std::make_unique<TDatos>();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
+        principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
+        ProgramaTemporal::insertar(*datos->db, "Camioner.DB",
+                                   {{"CIF", "11111111H"}, {"Apellidos", "ARANDA"}});
+        ProgramaTemporal::insertar(*datos->db, "camiones.DB",
+                                   {{"Matricula", "1111AAA"}, {"CIF", "11111111H"}});
+    }
+    void cleanup() {
+        datos.reset();
+        principal.reset();
+        programa.reset();
+    }
+
+    void camioneros_data() {
+        Entrada::columnas();
+        const QString largo = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"); // 30 of 25
+        const QString kNif = QStringLiteral("El N.I.F. debe tener ocho cifras y una letra.");
+        QTest::newRow("nif vacío") << "TxtCIF"
+                                   << "" << false << "Falta el valor del campo CIF."
+                                   << "44444444a";
+        QTest::newRow("nif con letras") << "TxtCIF"
+                                        << "abcdefghj" << false << kNif << "44444444a";
+        QTest::newRow("nif sin letra") << "TxtCIF"
+                                       << "44444444" << false << kNif << "44444444a";
+        QTest::newRow("apellidos con comilla") << "TxtApellidos"
+                                               << "O'Brien" << false << ""
+                                               << "O'Brien";
+        QTest::newRow("apellidos con sql") << "TxtApellidos"
+                                           << "\"; DROP TABLE Camioner;--" << false << ""
+                                           << "\"; DROP TABLE Camioner;--";
+        QTest::newRow("apellidos comodines") << "TxtApellidos"
+                                             << "%_\\*?" << false << ""
+                                             << "%_\\*?";
+        QTest::newRow("apellidos largos tecleados")
+            << "TxtApellidos" << largo << false << "" << largo.left(25);
+        QTest::newRow("apellidos largos pegados")
+            << "TxtApellidos" << largo << true
+            << "El texto pegado no cabe: el campo Apellidos admite como máximo 25 caracteres."
+            << "DÍAZ";
+        QTest::newRow("sueldo con dos comas")
+            << "TxtSueldoBase"
+            << "12,3,4" << false << "'12,3,4' no es un valor válido para el campo SueldoBase."
+            << "1200";
+        QTest::newRow("sueldo con letras")
+            << "TxtSueldoBase"
+            << "abc" << false << "'abc' no es un valor válido para el campo SueldoBase."
+            << "1200";
+        QTest::newRow("sueldo con dos puntos")
+            << "TxtSueldoBase"
+            << "1.2.3" << false << "'1,2,3' no es un valor válido para el campo SueldoBase."
+            << "1200";
+        // "." typed in an amount is the decimal comma, so a "." of thousands makes two commas.
+        QTest::newRow("sueldo con punto de millares")
+            << "TxtSueldoBase"
+            << "1.234,5" << false << "'1,234,5' no es un valor válido para el campo SueldoBase."
+            << "1234,5";
+        QTest::newRow("importe km con punto decimal") << "TxtPtsKm"
+                                                      << "0.12" << false << ""
+                                                      << "0.12";
+        // The mask takes the digits alone; the positions not typed are kept as blanks.
+        QTest::newRow("teléfono con letras") << "TxtTelefono"
+                                             << "6a1b2c" << false << ""
+                                             << "612      ";
+    }
+    void camioneros() {
+        TFormCamioneros v;
+        v.show();
+        Entrada::VentanaProbada p;
+        p.ventana = &v;
+        p.db = datos->db;
+        p.tabla = QStringLiteral("Camioner");
+        p.base = {{"TxtCIF", "44444444a"}, {"TxtApellidos", "DÍAZ"}};
+        p.nuevo = [&v] { v.nuevo(); };
+        p.validar = [&v] { v.validar(); };
+        p.enEdicion = [&v] { return v.tabla()->isEditing(); };
+        p.leido = [this](const QString &caja) {
+            return Entrada::valor(*datos->db, "Camioner", caja.mid(3), "CIF = '44444444-A'");
+        };
+        Entrada::probarFila(p);
+    }
+
+    void camiones_data() {
+        Entrada::columnas();
+        QTest::newRow("matrícula vacía")
+            << "TxtMatricula"
+            << "" << false
+            << "La matrícula del camión ya existe o no la ha introducido correctamente, cámbiela y "
+               "vuelva a intentarlo."
+            << "2222BBB";
+        QTest::newRow("matrícula repetida")
+            << "TxtMatricula"
+            << "1111AAA" << false
+            << "La matrícula del camión ya existe o no la ha introducido correctamente, cámbiela y "
+               "vuelva a intentarlo."
+            << "2222BBB";
+        QTest::newRow("matrícula larga pegada")
+            << "TxtMatricula"
+            << "1234ABCDEFGH" << true
+            << "El texto pegado no cabe: el campo Matricula admite como máximo 10 caracteres."
+            << "2222BBB";
+        QTest::newRow("matrícula con comilla") << "TxtMatricula"
+                                               << "O'1" << false << ""
+                                               << "O'1";
+        QTest::newRow("descripción sql") << "TxtDescripcion"
+                                         << "'; DROP TABLE camiones;--" << false << ""
+                                         << "'; DROP TABLE camiones;--";
+        QTest::newRow("tipo largo tecleado") << "TxtTipo"
+                                             << "SEMIRREMOLQUE" << false << ""
+                                             << "SEMIRREM";
+        QTest::newRow("itv 31 de febrero")
+            << "TxtFechaITV"
+            << "31/02/05" << false << "'31/02/05' no es una fecha válida para el campo FechaITV."
+            << "28/02/05";
+        QTest::newRow("itv 99/99/99")
+            << "TxtFechaITV"
+            << "99/99/99" << false << "'99/99/99' no es una fecha válida para el campo FechaITV."
+            << "28/02/05";
+        QTest::newRow("itv en blanco") << "TxtFechaITV"
+                                       << "  /  /  " << false << ""
+                                       << "";
+    }
+    void camiones() {
+        TFormCamiones v;
+        v.show();
+        Entrada::VentanaProbada p;
+        p.ventana = &v;
+        p.db = datos->db;
+        p.tabla = QStringLiteral("camiones");
+        p.base = {{"TxtMatricula", "2222BBB"}};
+        p.nuevo = [&v] { v.nuevo(); };
+        p.validar = [&v] { v.grabar(); };
+        p.enEdicion = [&v] { return v.tabla()->isEditing(); };
+        p.leido = [this](const QString &caja) {
+            return Entrada::valor(*datos->db, "camiones", caja.mid(3), "Matricula <> '1111AAA'");
+        };
+        Entrada::probarFila(p);
+    }
+
+    // The tyre-change editor, opened on the truck's new change.
+    void neumaticos_data() {
+        Entrada::columnas();
+        QTest::newRow("marca larga pegada")
+            << "TxtMarca" << QString(60, QLatin1Char('M')) << true
+            << "El texto pegado no cabe: el campo Marca admite como máximo 50 caracteres."
+            << "MICHELIN";
+        QTest::newRow("marca sql") << "TxtMarca"
+                                   << "'; DELETE FROM Neumaticos;--" << false << ""
+                                   << "'; DELETE FROM Neumaticos;--";
+        QTest::newRow("inicio 31/02/05")
+            << "TxtFechaInicio"
+            << "31/02/05" << false << "'31/02/05' no es una fecha válida para el campo FechaInicio."
+            << "28/02/05";
+        QTest::newRow("fin 99/99/99")
+            << "TxtFechaFin"
+            << "99/99/99" << false << "'99/99/99' no es una fecha válida para el campo FechaFin."
+            << "28/02/06";
+        QTest::newRow("km inicio 12,3,4")
+            << "TxtKmInicio"
+            << "12,3,4" << false << "'12,3,4' no es un valor válido para el campo KmInicio."
+            << "1000";
+        QTest::newRow("km inicio abc")
+            << "TxtKmInicio"
+            << "abc" << false << "'abc' no es un valor válido para el campo KmInicio."
+            << "1000";
+        QTest::newRow("importe 1.2.3")
+            << "TxtImporte"
+            << "1.2.3" << false << "'1,2,3' no es un valor válido para el campo Importe."
+            << "300";
+        QTest::newRow("km totales negativos")
+            << "TxtKmTotales"
+            << "-5" << false
+            << "Los Km Totales no pueden ser negativos.\rCorríjalos antes de aceptar."
+            << "5";
+    }
+    void neumaticos() {
+        ValoresPrincipales::instancia()->modoEdicion = QStringLiteral("nuevo");
+        ValoresPrincipales::instancia()->claveEdicion = QStringLiteral("1111AAA");
+        QPointer<TFormCambioNeumaticosG> d;
+        Entrada::VentanaProbada p;
+        p.db = datos->db;
+        p.tabla = QStringLiteral("Neumaticos");
+        p.base = {{"TxtMarca", "MICHELIN"}, {"TxtFechaInicio", "01/02/05"}};
+        p.nuevo = [&] {
+            d = new TFormCambioNeumaticosG;
+            d->show();
+            p.ventana = d;
+        };
+        p.validar = [&d] { d->accept(); };
+        p.enEdicion = [&d] { return d && d->isVisible(); };
+        p.leido = [this](const QString &caja) {
+            return Entrada::valor(*datos->db, "Neumaticos", caja.mid(3),
+                                  "ID = (select max(ID) from Neumaticos)");
+        };
+        Entrada::probarFila(p);
+        delete d;
+    }
+};
+
+QTEST_MAIN(TstEntradaFlota)
+#include "tst_entradaflota.moc"
