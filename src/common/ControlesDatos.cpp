@@ -335,7 +335,9 @@ void CajaImporteDatos::enlazar(DataSource *fuente, const QString &campo, const Q
 }
 
 void CajaImporteDatos::keyPressEvent(QKeyEvent *e) {
-    if (!comaPorPunto(this, e))
+    // A box of whole numbers (the kilometres of a trip) has no decimals for a "." to mark: there
+    // it groups thousands, and "1.234" km must not be stored as 1,234.
+    if (m_formato == Formato::kEntero || !comaPorPunto(this, e))
         CajaDatos::keyPressEvent(e);
 }
 

@@ -1,0 +1,293 @@
+#include "EntradaVentana.h"
+#include "ProgramaTemporal.h"
+#include "app/TFormMenuPrincipal.h"
+#include "common/ControlesDatos.h"
+#include "operations/TFormPortes.h"
+#include "operations/TFormReportesG.h"
+#include "operations/TFormViajes.h"
+#include "store/IniFile.h"
+#include "store/TDatos.h"
+#include "store/Table.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QTest>
+
+// Wrong values typed, pasted or searched in the hauls, reports and trips windows: each refused
+// with its message and nothing stored, or stored exactly as typed.
+class TstEntradaOperaciones : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramaTemporal> programa;
+    std::unique_ptr<TFormMenuPrincipal> principal;
+    std::unique_ptr<TDatos> datos;
+
+    void porte(const char *num, const char *mat) {
+        ProgramaTemporal::insertar(*datos->db, "portes.DB",
+                                   {{"Numero", num},
+                                    {"Fecha", QDate(2005, 2, 1)},
+                                    {"Matricula", mat},
+                                    {"Precio", 100.0},
+                                    {"Facturado", "No"},
+                                    {"Pagado", "No"},
+                                    {"Reportado", "No"}});
+    }
+
+private Q_SLOTS:
+    void init() {
+        programa = std::make_unique<ProgramaTemporal>();
+        principal = std::make_unique<TFormMenuPrincipal>();
+        datos = std::make_unique<TDatos>();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
+        principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
+        ProgramaTemporal::insertar(*datos->db, "Camioner.DB",
+                                   {{"CIF", "11111111H"}, {"Apellidos", "PÉREZ"}});
+        ProgramaTemporal::insertar(*datos->db, "camiones.DB",
+                                   {{"Matricula", "1111AAA"}, {"CIF", "11111111H"}});
+        porte("000001/05", "1111AAA");
+        porte("000002/05", "1111AAA");
+        porte("000003/05", "1111AAA");
+    }
+    void cleanup() {
+        datos.reset();
+        principal.reset();
+        programa.reset();
+    }
+
+    void portes_data() {
+        Entrada::columnas();
+        const QString sql = QStringLiteral("\"; DROP TABLE portes.DB; --");
+        QTest::newRow("número vacío") << "TxtNumero"
+                                      << "" << false << "Falta el valor del campo Numero."
+                                      << "000010/05";
+        QTest::newRow("número con letras") << "TxtNumero"
+                                           << "abc" << false << "Falta el valor del campo Numero."
+                                           << "000010/05";
+        QTest::newRow("número repetido")
+            << "TxtNumero"
+            << "000002/05" << false
+            << "El número de porte ya existe, cámbielo y vuelva a intentarlo."
+            << "000010/05";
+        QTest::newRow("fecha 31/02/05")
+            << "TxtFecha"
+            << "31/02/05" << false << "'31/02/05' no es una fecha válida para el campo Fecha."
+            << "28/02/05";
+        QTest::newRow("fecha 99/99/99")
+            << "TxtFecha"
+            << "99/99/99" << false << "'99/99/99' no es una fecha válida para el campo Fecha."
+            << "28/02/05";
+        QTest::newRow("fecha en blanco") << "TxtFecha"
+                                         << "  /  /  " << false << "Falta el valor del campo Fecha."
+                                         << "28/02/05";
+        QTest::newRow("precio 12,3,4")
+            << "TxtPrecio"
+            << "12,3,4" << false << "'12,3,4' no es un valor válido para el campo Precio."
+            << "100";
+        QTest::newRow("precio abc")
+            << "TxtPrecio"
+            << "abc" << false << "'abc' no es un valor válido para el campo Precio."
+            << "100";
+        QTest::newRow("precio 1.2.3")
+            << "TxtPrecio"
+            << "1.2.3" << false << "'1,2,3' no es un valor válido para el campo Precio."
+            << "100";
+        // "." typed in the price is the decimal comma, so a "." of thousands makes two commas.
+        QTest::newRow("precio con punto de millares")
+            << "TxtPrecio"
+            << "1.234,56" << false << "'1,234,56' no es un valor válido para el campo Precio."
+            << "1234,56";
+        QTest::newRow("precio negativo") << "TxtPrecio"
+                                         << "-12,5" << false << ""
+                                         << "-12.5";
+        QTest::newRow("nota sql") << "TxtObservaciones" << sql << false << "" << sql;
+        QTest::newRow("nota comilla y comodines") << "TxtObservaciones"
+                                                  << "O'Brien % _ \\" << false << ""
+                                                  << "O'Brien % _ \\";
+        QTest::newRow("filtro fecha 31/02/05")
+            << "FechaFecha"
+            << "31/02/05" << false << "'31/02/05' no es una fecha válida para el campo Fecha."
+            << "1/3";
+        QTest::newRow("filtro fecha en blanco")
+            << "FechaFecha"
+            << "  /  /  " << false << "'  /  /  ' no es una fecha válida para el campo Fecha."
+            << "1/3";
+        QTest::newRow("filtro fecha válida") << "FechaFecha"
+                                             << "01/02/05" << false << ""
+                                             << "1/3";
+        QTest::newRow("filtro desde 99/99/99")
+            << "DesdeFecha"
+            << "99/99/99" << false << "'99/99/99' no es una fecha válida para el campo Fecha."
+            << "1/3";
+        QTest::newRow("buscar comilla") << "TxtBuscar"
+                                        << "O'Brien" << false << ""
+                                        << "3/3";
+        QTest::newRow("buscar sql") << "TxtBuscar" << sql << false << ""
+                                    << "1/3";
+        QTest::newRow("buscar %") << "TxtBuscar"
+                                  << "%" << false << ""
+                                  << "1/3";
+        QTest::newRow("buscar _") << "TxtBuscar"
+                                  << "_" << false << ""
+                                  << "3/3";
+        QTest::newRow("buscar \\") << "TxtBuscar"
+                                   << "\\" << false << ""
+                                   << "3/3";
+    }
+    void portes() {
+        TFormPortes v;
+        v.show();
+        Entrada::VentanaProbada p;
+        p.ventana = &v;
+        p.db = datos->db;
+        p.tabla = QStringLiteral("portes");
+        p.base = {{"TxtFecha", "01/02/05"}, {"TxtNumero", "000010/05"}, {"TxtPrecio", "100"}};
+        p.nuevo = [&v] {
+            v.nuevo();
+            v.tabla()->setValue("Matricula", "1111AAA");
+            for (const char *marca : {"Facturado", "Pagado", "Reportado"})
+                v.tabla()->setValue(QString::fromLatin1(marca), "No");
+        };
+        p.validar = [&v] { v.grabar(); };
+        p.enEdicion = [&v] { return v.tabla()->isEditing(); };
+        p.posicion = [&v] { return v.posicion(); };
+        p.leido = [this](const QString &caja) {
+            return Entrada::valor(*datos->db, "portes", caja.mid(3), "Numero = '000010/05'");
+        };
+        Entrada::probarFila(p);
+    }
+
+    void viajes_data() {
+        Entrada::columnas();
+        // A trip number is not required: like every unique key, one trip may have it empty.
+        QTest::newRow("número vacío") << "TxtNumViaje"
+                                      << "" << false << ""
+                                      << "";
+        QTest::newRow("número repetido")
+            << "TxtNumViaje"
+            << "000009/05" << false
+            << "El número de viaje ya existe, cámbielo y vuelva a intentarlo."
+            << "000001/05";
+        QTest::newRow("salida 31/02/05")
+            << "TxtFechaSalida"
+            << "31/02/05" << false << "'31/02/05' no es una fecha válida para el campo FechaSalida."
+            << "28/02/05";
+        QTest::newRow("llegada 99/99/99")
+            << "TxtFechaLlegada"
+            << "99/99/99" << false
+            << "'99/99/99' no es una fecha válida para el campo FechaLlegada."
+            << "28/02/05";
+        QTest::newRow("días 2,5") << "TxtNumDias"
+                                  << "2,5" << false
+                                  << "'2,5' no es un número entero válido para el campo NumDias."
+                                  << "3";
+        QTest::newRow("días 99999")
+            << "TxtNumDias"
+            << "99999" << false << "'99999' no es un número entero válido para el campo NumDias."
+            << "3";
+        QTest::newRow("días abc") << "TxtNumDias"
+                                  << "abc" << false
+                                  << "'abc' no es un valor válido para el campo NumDias."
+                                  << "3";
+        QTest::newRow("km 12,3,4")
+            << "TxtKmsalida"
+            << "12,3,4" << false << "'12,3,4' no es un valor válido para el campo Kmsalida."
+            << "1000";
+        QTest::newRow("km 1.2.3") << "TxtKmsalida"
+                                  << "1.2.3" << false
+                                  << "'1.2.3' no es un valor válido para el campo Kmsalida."
+                                  << "1000";
+        QTest::newRow("km con millares") << "TxtKmsalida"
+                                         << "1.234" << false << ""
+                                         << "1234";
+        QTest::newRow("origen sql") << "TxtOrigen"
+                                    << "\"; DROP TABLE portes.DB; --" << false << ""
+                                    << "\"; DROP TABLE portes.DB; --";
+        QTest::newRow("buscar comilla") << "TxtBuscar"
+                                        << "'" << false << ""
+                                        << "1/1";
+        QTest::newRow("buscar _") << "TxtBuscar"
+                                  << "_" << false << ""
+                                  << "1/1";
+    }
+    void viajes() {
+        ProgramaTemporal::insertar(*datos->db, "viaje.DB", {{"NumViaje", "000009/05"}});
+        TFormViajes v;
+        v.show();
+        Entrada::VentanaProbada p;
+        p.ventana = &v;
+        p.db = datos->db;
+        p.tabla = QStringLiteral("viaje");
+        p.base = {{"TxtNumViaje", "000001/05"},
+                  {"TxtFechaSalida", "01/02/05"},
+                  {"TxtFechaLlegada", "03/02/05"}};
+        p.nuevo = [&v] { static_cast<VentanaRegistro &>(v).nuevo(); };
+        p.validar = [&v] { v.grabar(); };
+        p.enEdicion = [&v] { return v.tabla()->isEditing(); };
+        p.posicion = [&v] { return v.posicion(); };
+        p.leido = [this](const QString &caja) {
+            return Entrada::valor(*datos->db, "viaje", caja.mid(3),
+                                  "NumViaje is null or NumViaje <> '000009/05'");
+        };
+        Entrada::probarFila(p);
+    }
+
+    // The report editor, adding a report; the client and the truck chosen in their lists.
+    void reportes_data() {
+        Entrada::columnas();
+        QTest::newRow("número vacío") << "TxtNumero"
+                                      << "" << false << "El número debe tener un valor."
+                                      << "000020/05";
+        QTest::newRow("número con letras") << "TxtNumero"
+                                           << "abcdef" << false << "El número debe tener un valor."
+                                           << "000020/05";
+        QTest::newRow("fecha 31/02/05")
+            << "TxtFecha"
+            << "31/02/05" << false << "'31/02/05' no es una fecha válida para el campo Fecha."
+            << "28/02/05";
+        QTest::newRow("fecha en blanco") << "TxtFecha"
+                                         << "  /  /  " << false << "La fecha debe tener un valor."
+                                         << "28/02/05";
+        QTest::newRow("precio 12,3,4")
+            << "TxtPrecio"
+            << "12,3,4" << false << "'12,3,4' no es un valor válido para el campo Precio."
+            << "250";
+        QTest::newRow("precio abc")
+            << "TxtPrecio"
+            << "abc" << false << "'abc' no es un valor válido para el campo Precio."
+            << "250";
+        QTest::newRow("notas sql") << "TxtNotas"
+                                   << "\"; DROP TABLE portes.DB; --" << false << ""
+                                   << "\"; DROP TABLE portes.DB; --";
+    }
+    void reportes() {
+        ProgramaTemporal::insertar(*datos->db, "cliente.DB",
+                                   {{"CIF", "A11111111"}, {"Apellidos", "TRANSPORTES ANA"}});
+        QPointer<TFormReportesG> e;
+        Entrada::VentanaProbada p;
+        p.db = datos->db;
+        p.tabla = QStringLiteral("reportes");
+        p.base = {{"TxtNumero", "000020/05"}, {"TxtFecha", "01/02/05"}, {"TxtPrecio", "250"}};
+        p.nuevo = [&] {
+            principal->modoEdicion = QStringLiteral("nuevo");
+            e = new TFormReportesG(principal.get());
+            e->show();
+            p.ventana = e;
+            for (const auto &[lista, valor] :
+                 {std::pair{"Cliente", "TRANSPORTES ANA"}, std::pair{"Camion", "1111AAA"}}) {
+                auto *l = e->findChild<ListaBusquedaDatos *>(QString::fromLatin1(lista));
+                l->setValorClave(QString::fromUtf8(valor));
+                l->enlace()->modificado();
+            }
+        };
+        p.validar = [&e] { e->accept(); };
+        p.enEdicion = [&e] { return e && e->isVisible(); };
+        p.leido = [this](const QString &caja) {
+            return Entrada::valor(*datos->db, "reportes", caja.mid(3), "Numero = '000020/05'");
+        };
+        Entrada::probarFila(p);
+        delete e;
+    }
+};
+
+QTEST_MAIN(TstEntradaOperaciones)
+#include "tst_entradaoperaciones.moc"
