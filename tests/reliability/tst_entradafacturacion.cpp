@@ -1,0 +1,196 @@
+#include "EntradaVentana.h"
+#include "ProgramaTemporal.h"
+#include "app/TFormMenuPrincipal.h"
+#include "invoicing/TFormClientes.h"
+#include "invoicing/TFormFacturacion.h"
+#include "store/IniFile.h"
+#include "store/TDatos.h"
+#include "store/Table.h"
+
+#include <QDate>
+#include <QTest>
+
+// Wrong values typed, pasted or searched in the clients and invoices windows: each refused with
+// its message and nothing stored, or stored exactly as typed.
+class TstEntradaFacturacion : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramaTemporal> programa;
+    std::unique_ptr<TFormMenuPrincipal> principal;
+    std::unique_ptr<TDatos> datos;
+
+private Q_SLOTS:
+    void init() {
+        programa = std::make_unique<ProgramaTemporal>();
+        principal = std::make_unique<TFormMenuPrincipal>();
+        datos = std::make_unique<TDatos>();
+        ABRIR_EMPRESA(*programa, *datos->db, 1, QStringLiteral("TRANSPORTES PRUEBA"));
+        principal->ajustes = AjustesEmpresa::leer(IniFile(programa->ini()));
+        for (const auto &[cif, nombre] :
+             {std::pair{"A11111111", "ALFA"}, std::pair{"B22222222", "O'BRIEN"},
+              std::pair{"C33333333", "100% ZETA_S"}})
+            ProgramaTemporal::insertar(*datos->db, "cliente.DB",
+                                       {{"CIF", cif}, {"Apellidos", nombre}});
+    }
+    void cleanup() {
+        datos.reset();
+        principal.reset();
+        programa.reset();
+    }
+
+    void clientes_data() {
+        Entrada::columnas();
+        const QString sql = QStringLiteral("\"; DROP TABLE portes.DB; --");
+        const QString largo = QString(160, QLatin1Char('X')); // of 150
+        QTest::newRow("cif vacío") << "TxtCIF"
+                                   << "" << false
+                                   << "El CIF del cliente ya existe o no lo ha introducido "
+                                      "correctamente, cámbielo y vuelva a intentarlo."
+                                   << "D44444444";
+        QTest::newRow("cif de guiones") << "TxtCIF"
+                                        << "--" << false
+                                        << "El CIF del cliente ya existe o no lo ha introducido "
+                                           "correctamente, cámbielo y vuelva a intentarlo."
+                                        << "D44444444";
+        QTest::newRow("cif repetido") << "TxtCIF"
+                                      << "a11111111" << false
+                                      << "El CIF del cliente ya existe o no lo ha introducido "
+                                         "correctamente, cámbielo y vuelva a intentarlo."
+                                      << "D44444444";
+        QTest::newRow("nombre con comilla") << "TxtApellidos"
+                                            << "O'Brien" << false << ""
+                                            << "O'Brien";
+        QTest::newRow("nombre sql") << "TxtApellidos" << sql << false << "" << sql;
+        QTest::newRow("nombre comodines") << "TxtApellidos"
+                                          << "%_\\" << false << ""
+                                          << "%_\\";
+        QTest::newRow("nombre largo tecleado")
+            << "TxtApellidos" << largo << false << "" << largo.left(150);
+        QTest::newRow("nombre largo pegado")
+            << "TxtApellidos" << largo << true
+            << "El texto pegado no cabe: el campo Apellidos admite como máximo 150 caracteres."
+            << "DELTA";
+        QTest::newRow("cp con letras") << "TxtCP"
+                                       << "5a0b0c1d2" << false << ""
+                                       << "50012";
+        QTest::newRow("teléfono largo pegado")
+            << "TxtTelefono1"
+            << "976 123 456 / 976 654 321" << true
+            << "El texto pegado no cabe: el campo Telefono1 admite como máximo 15 caracteres."
+            << "976123456";
+        QTest::newRow("observación sql") << "TxtObservacion" << sql << false << "" << sql;
+        QTest::newRow("buscar comilla") << "TxtBuscar"
+                                        << "O'B" << false << ""
+                                        << "3/3";
+        QTest::newRow("buscar %") << "TxtBuscar"
+                                  << "100%" << false << ""
+                                  << "1/3";
+        QTest::newRow("buscar _") << "TxtBuscar"
+                                  << "_" << false << ""
+                                  << "3/3";
+        QTest::newRow("buscar sql") << "TxtBuscar" << sql << false << ""
+                                    << "1/3";
+    }
+    void clientes() {
+        TFormClientes v;
+        v.show();
+        Entrada::VentanaProbada p;
+        p.ventana = &v;
+        p.db = datos->db;
+        p.tabla = QStringLiteral("cliente");
+        p.base = {{"TxtCIF", "D44444444"}, {"TxtApellidos", "DELTA"}};
+        p.nuevo = [&v] { v.nuevo(); };
+        p.validar = [&v] { v.validar(); };
+        p.enEdicion = [&v] { return v.tabla()->isEditing(); };
+        p.posicion = [&v] { return v.posicion(); };
+        p.leido = [this](const QString &caja) {
+            return Entrada::valor(*datos->db, "cliente", caja.mid(3), "CIF = 'D44444444'");
+        };
+        Entrada::probarFila(p);
+    }
+
+    void facturas_data() {
+        Entrada::columnas();
+        const QString sql = QStringLiteral("\"; DROP TABLE portes.DB; --");
+        QTest::newRow("número vacío") << "TxtNumFactura"
+                                      << "" << false << "Falta el valor del campo NumFactura."
+                                      << "000100/05";
+        QTest::newRow("número repetido")
+            << "TxtNumFactura"
+            << "000001/05" << false
+            << "El número de factura ya existe, cámbielo y vuelva a intentarlo."
+            << "000100/05";
+        // The mask takes letters and digits alone: the quote is not typed and its place stays
+        // blank.
+        QTest::newRow("número con comilla") << "TxtNumFactura"
+                                            << "A'0001/05" << false << ""
+                                            << "A0001 /05";
+        QTest::newRow("fecha 31/02/05")
+            << "TxtFecha"
+            << "31/02/05" << false << "'31/02/05' no es una fecha válida para el campo Fecha."
+            << "28/02/05";
+        QTest::newRow("fecha 99/99/99")
+            << "TxtFecha"
+            << "99/99/99" << false << "'99/99/99' no es una fecha válida para el campo Fecha."
+            << "28/02/05";
+        QTest::newRow("fecha en blanco") << "TxtFecha"
+                                         << "  /  /  " << false << "Falta el valor del campo Fecha."
+                                         << "28/02/05";
+        QTest::newRow("tipo sql") << "TxtC"
+                                  << "'; DROP TABLE x;--" << false << ""
+                                  << "'; DROP TABLE x;--";
+        QTest::newRow("tipo largo pegado")
+            << "TxtC" << QString(30, QLatin1Char('T')) << true
+            << "El texto pegado no cabe: el campo C admite como máximo 20 caracteres."
+            << "FACTURA";
+        QTest::newRow("iva 16,,5")
+            << "TxtIva"
+            << "16,,5" << false << "'16,,5' no es un valor válido para el campo Iva."
+            << "16";
+        QTest::newRow("iva abc") << "TxtIva"
+                                 << "abc" << false
+                                 << "'abc' no es un valor válido para el campo Iva."
+                                 << "16";
+        QTest::newRow("cambio 1.2.3")
+            << "TxtCambio"
+            << "1.2.3" << false << "'1,2,3' no es un valor válido para el campo Cambio."
+            << "166,386";
+        QTest::newRow("cambio con decimales") << "TxtCambio"
+                                              << "166,386" << false << ""
+                                              << "166.386";
+        QTest::newRow("moneda sql") << "TxtMoneda" << sql.left(10) << false << "" << sql.left(10);
+        QTest::newRow("buscar comilla") << "TxtBuscar"
+                                        << "'" << false << ""
+                                        << "1/1";
+        QTest::newRow("buscar %") << "TxtBuscar"
+                                  << "%" << false << ""
+                                  << "1/1";
+    }
+    void facturas() {
+        ProgramaTemporal::insertar(
+            *datos->db, "facturas.DB",
+            {{"NumFactura", "000001/05"}, {"Fecha", QDate(2005, 2, 1)}, {"CIF", "A11111111"}});
+        TFormFacturacion v;
+        v.show();
+        Entrada::VentanaProbada p;
+        p.ventana = &v;
+        p.db = datos->db;
+        p.tabla = QStringLiteral("facturas");
+        p.base = {{"TxtNumFactura", "000100/05"}, {"TxtFecha", "01/03/05"}};
+        p.nuevo = [&v] {
+            v.nuevo();
+            v.tabla()->setValue("CIF", "A11111111");
+        };
+        p.validar = [&v] { v.grabar(); };
+        p.enEdicion = [&v] { return v.tabla()->isEditing(); };
+        p.posicion = [&v] { return v.posicion(); };
+        p.leido = [this](const QString &caja) {
+            return Entrada::valor(*datos->db, "facturas", caja.mid(3),
+                                  "Fecha = '2005-03-01' or NumFactura = '000100/05'");
+        };
+        Entrada::probarFila(p);
+    }
+};
+
+QTEST_MAIN(TstEntradaFacturacion)
+#include "tst_entradafacturacion.moc"
