@@ -11,14 +11,28 @@
 #include "companies/Empresas.h"
 #include "companies/TFormContrasenaServidor.h"
 #include "store/IniFile.h"
+#include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
 #include "store/TMDatos.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QScreen>
+
+namespace {
+// The engine's quick check of the whole file; a file it cannot even read is not sound either.
+bool baseSana(Connection &db) {
+    try {
+        Statement st(db, QStringLiteral("PRAGMA quick_check"));
+        return st.step() && st.column(0).toString() == QLatin1String("ok");
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+} // namespace
 
 Arranque::Arranque() = default;
 
@@ -73,6 +87,12 @@ bool Arranque::iniciar() {
         msError(e.message());
     }
 
+    // An unreadable configuration reads as empty: the user is told why no company opens.
+    if (const QFileInfo fi(Programa::ficheroIni());
+        fi.exists() && (!fi.isFile() || !fi.isReadable()))
+        msError(QStringLiteral("No se puede leer el fichero de configuración %1. Compruebe que "
+                               "es un fichero y que tiene permiso para leerlo.")
+                    .arg(QDir::toNativeSeparators(fi.filePath())));
     const IniFile ini(Programa::ficheroIni());
     const QString contrasena = ini.readString(Clave::Aplicacion, Clave::Otros, QString());
     const QString usuario = ini.readString(Clave::Aplicacion, Clave::Usuario, QString());
@@ -136,7 +156,14 @@ bool Arranque::abrirEmpresaConfigurada(const AjustesEmpresa &empresa) {
         m_ventana->SinEmpresa();
         return false;
     }
-    return m_ventana->AbrirEmpresa();
+    if (m_ventana->AbrirEmpresa())
+        return true;
+    // A damaged database is not worked on half open: the program goes on without a company.
+    if (!db->isPostgres() && db->isOpen() && !baseSana(*db)) {
+        db->close();
+        m_ventana->SinEmpresa();
+    }
+    return false;
 }
 
 int Arranque::ejecutar(QApplication &app) {

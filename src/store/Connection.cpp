@@ -184,6 +184,14 @@ void Connection::open() {
         throw StoreError(StoreError::NotFound,
                          QStringLiteral("No se encuentra el fichero de datos %1.")
                              .arg(QDir::toNativeSeparators(file)));
+    if (m_file.isEmpty()) {
+        // The engine would take an empty company file for a new database and write into it.
+        if (QFileInfo(file).size() == 0)
+            throw StoreError::engine(
+                QStringLiteral("La base de datos está dañada: restaure la "
+                               "última copia de seguridad."),
+                QStringLiteral("%1: el fichero está vacío").arg(QDir::toNativeSeparators(file)));
+    }
 
     if (m_lockFolder && m_file.isEmpty()) {
         const QString folder = QFileInfo(file).absolutePath();
@@ -195,6 +203,12 @@ void Connection::open() {
                                "sustituir que no se ha podido completar.")
                     .arg(QDir::toNativeSeparators(folder)),
                 QString());
+        // Said before the engine fails on its journal with a reason nobody can act on.
+        if (!QFileInfo(file).isWritable())
+            throw StoreError::engine(QStringLiteral("No hay permiso para escribir en el fichero "
+                                                    "de datos %1.")
+                                         .arg(QDir::toNativeSeparators(file)),
+                                     QString());
     }
 
     // Never created here: a company that is not there must not come back empty.
@@ -227,6 +241,10 @@ void Connection::open() {
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         // A file that is not a database fails here rather than at the first table.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const StoreError &e) {
+        close();
+        throw StoreError::engine(e.cause(), QDir::toNativeSeparators(file) + QStringLiteral(": ") +
+                                                e.detail());
     } catch (...) {
         close();
         throw;
@@ -530,7 +548,7 @@ void Connection::copyDatabase(const QString &from, const QString &to) {
         check = Statement();
         if (verdict != QLatin1String("ok"))
             throw StoreError::engine(
-                QStringLiteral("La base de datos está dañada: restaure la última backup de "
+                QStringLiteral("La base de datos está dañada: restaure la última copia de "
                                "seguridad."),
                 QDir::toNativeSeparators(from) + QStringLiteral(": ") + verdict);
         closeBoth();

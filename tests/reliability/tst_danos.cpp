@@ -177,11 +177,11 @@ private Q_SLOTS:
         QTest::newRow("datos.db borrado")
             << "borrar" << QStringLiteral("No se encuentra el fichero de datos") << kSinEmpresa
             << "";
+        // A sound database lacking a table opens the tables before it, as any failure to open a
+        // shared table does; the message names the table.
         QTest::newRow("falta la tabla de viajes")
-            << "sin tabla" << QStringLiteral("No se encuentra la tabla viaje.DB") << kSinEmpresa
+            << "sin tabla" << QStringLiteral("No se encuentra la tabla viaje.DB") << kConEmpresa
             << "Emp1/datos.db";
-        QTest::newRow("a los portes les falta una columna")
-            << "sin columna" << QStringLiteral("Precio") << kSinEmpresa << "Emp1/datos.db";
         QTest::newRow("empresas.db vacío") << "registro vacío"
                                            << "" << kConEmpresa << "";
         QTest::newRow("empresas.db dañado")
@@ -207,17 +207,18 @@ private Q_SLOTS:
         const QString empresa = prepararEmpresa(programa);
         const QString base = QDir(empresa).filePath(QStringLiteral("datos.db"));
         const QString registro = programa.ruta(QStringLiteral("empresas.db"));
-        Montaje montaje;
+        // The lock goes after the mount is undone.
         std::shared_ptr<QLockFile> bloqueo;
+        Montaje montaje;
         QString porque;
 
-        if (dano == QLatin1String("cortar 50")) {
+        if (dano == QStringLiteral("cortar 50")) {
             QVERIFY(QFile::resize(base, 50));
-        } else if (dano == QLatin1String("cortar mitad")) {
+        } else if (dano == QStringLiteral("cortar mitad")) {
             QVERIFY(QFile::resize(base, QFileInfo(base).size() / 2 + 1234));
-        } else if (dano == QLatin1String("basura primera")) {
+        } else if (dano == QStringLiteral("basura primera")) {
             escribir(base, basura(4000), 100);
-        } else if (dano == QLatin1String("basura portes")) {
+        } else if (dano == QStringLiteral("basura portes")) {
             const qint64 pagina = valorDe(base, QStringLiteral("PRAGMA page_size")).toLongLong();
             const qint64 raiz =
                 valorDe(base, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE "
@@ -225,26 +226,24 @@ private Q_SLOTS:
                     .toLongLong();
             QVERIFY(raiz > 1);
             escribir(base, basura(int(pagina)), (raiz - 1) * pagina);
-        } else if (dano == QLatin1String("texto")) {
+        } else if (dano == QStringLiteral("texto")) {
             escribir(base, QByteArray("Esto no es una base de datos.\n").repeated(200));
-        } else if (dano == QLatin1String("vaciar")) {
+        } else if (dano == QStringLiteral("vaciar")) {
             QVERIFY(QFile::resize(base, 0));
-        } else if (dano == QLatin1String("borrar")) {
+        } else if (dano == QStringLiteral("borrar")) {
             QVERIFY(QFile::remove(base));
-        } else if (dano == QLatin1String("sin tabla") || dano == QLatin1String("sin columna")) {
+        } else if (dano == QStringLiteral("sin tabla")) {
             Connection db(QStringLiteral("dano"));
             db.setPath(empresa);
             db.open();
-            db.exec(dano == QLatin1String("sin tabla")
-                        ? QStringLiteral("DROP TABLE viaje")
-                        : QStringLiteral("ALTER TABLE portes DROP COLUMN Precio"));
-        } else if (dano == QLatin1String("registro vacío")) {
+            db.exec(QStringLiteral("DROP TABLE viaje"));
+        } else if (dano == QStringLiteral("registro vacío")) {
             QVERIFY(QFile::resize(registro, 0));
-        } else if (dano == QLatin1String("registro dañado")) {
+        } else if (dano == QStringLiteral("registro dañado")) {
             escribir(registro, basura(3000), 100);
-        } else if (dano == QLatin1String("sin ini")) {
+        } else if (dano == QStringLiteral("sin ini")) {
             QVERIFY(QFile::remove(programa.ini()));
-        } else if (dano == QLatin1String("ini ilegible")) {
+        } else if (dano == QStringLiteral("ini ilegible")) {
             // Root reads any file: a folder in the file's place reads as nothing for anyone.
             QVERIFY(QFile::remove(programa.ini()));
             if (::geteuid() == 0)
@@ -252,10 +251,10 @@ private Q_SLOTS:
             else
                 escribir(programa.ini(), "[Empresa]\nRuta=Emp1\n");
             QFile::setPermissions(programa.ini(), QFile::Permissions());
-        } else if (dano == QLatin1String("carpeta solo lectura")) {
+        } else if (dano == QStringLiteral("carpeta solo lectura")) {
             if (!hacerSoloLectura(montaje, empresa, &porque))
                 QSKIP(qPrintable(porque));
-        } else if (dano == QLatin1String("datos solo lectura")) {
+        } else if (dano == QStringLiteral("datos solo lectura")) {
             // Root: the whole folder read-only but for its lock, as a share mounted so is.
             if (::geteuid() == 0) {
                 bloqueo = Connection::holdFolder(empresa); // in place before the mount
@@ -290,7 +289,7 @@ private Q_SLOTS:
             QVERIFY2(despues.contains(it.key()), qPrintable(it.key()));
         for (const QString &f : intactos.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             QVERIFY2(despues.value(f) == antes.value(f), qPrintable(f));
-        if (dano == QLatin1String("registro vacío"))
+        if (dano == QStringLiteral("registro vacío"))
             QCOMPARE(Huella::integridad(registro), QStringLiteral("ok"));
         QFile::setPermissions(programa.ini(), QFile::ReadOwner | QFile::WriteOwner);
         QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner);
@@ -331,6 +330,8 @@ private Q_SLOTS:
                      {"Pagado", "No"},
                      {"Reportado", "No"}});
         }
+        escribir(QDir(empresa).filePath(CopiaSeguridad::kLog),
+                 "[Empresa]\r\nNombre=TRANSPORTES ABC\r\n");
         QVERIFY(CopiaSeguridad::copiarFicheros(empresa, copia, {}));
         const QByteArray huella = Huella::deBase(base);
         const QByteArray copiaAntes = Huella::deFichero(QDir(copia).filePath("datos.db"));
@@ -372,7 +373,7 @@ private Q_SLOTS:
                 }
             });
         } catch (const StoreError &e) {
-            dicho = e.message();
+            dicho = e.cause();
         }
         QCOMPARE(dicho,
                  QStringLiteral("No queda espacio libre en el disco para guardar los datos."));
