@@ -1,5 +1,6 @@
 #include "companies/CopiaAlmacen.h"
 
+#include "companies/Empresas.h"
 #include "store/Connection.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -1051,6 +1052,17 @@ int lineaDeOrdenes(const QString &carpetaPrograma, const QStringList &argumentos
         return 1;
     }
     try {
+        // A folder is written only where a company may be created: never the program's own
+        // folders, another company's, the system's or the home folder.
+        if (!destino->enServidor()) {
+            const QString motivo = Empresas::motivoCreacionRechazada(
+                destino->carpeta, 0, QString(), carpetaPrograma, Empresas::Empresa{});
+            if (!motivo.isEmpty()) {
+                errores << QStringLiteral("No se copia la empresa en la carpeta %1: %2\n")
+                               .arg(nativa(destino->carpeta), motivo);
+                return 1;
+            }
+        }
         const QString motivo = motivoRechazo(*origen, *destino);
         if (!motivo.isEmpty()) {
             errores << motivo << '\n';

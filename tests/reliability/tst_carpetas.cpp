@@ -1,5 +1,6 @@
 #include "ProgramaTemporal.h"
 #include "companies/Carpetas.h"
+#include "companies/CopiaAlmacen.h"
 #include "companies/CopiaSeguridad.h"
 #include "companies/Empresas.h"
 #include "companies/ImportacionParadox.h"
@@ -120,6 +121,14 @@ class TstCarpetas : public QObject {
             s.flush();
             return salida.contains(QLatin1String("creada en")) ? QString() : salida.trimmed();
         }
+        if (orden == QStringLiteral("copia de empresa")) {
+            QString salida, errores;
+            QTextStream s(&salida), e(&errores);
+            // The command line refuses before it writes anything, the root included.
+            const int estado = CopiaAlmacen::lineaDeOrdenes(prog, {siete, carpeta}, s, e);
+            e.flush();
+            return estado == 0 ? QString() : errores.trimmed();
+        }
         if (orden == QStringLiteral("cambio de carpeta"))
             return Empresas::motivoRutaRechazada(carpeta, 9, prog);
         qFatal("orden desconocida");
@@ -196,7 +205,7 @@ private Q_SLOTS:
             return motivo;
         };
         for (const char *orden : {"creación", "eliminación", "copia de seguridad", "restauración",
-                                  "importación", "cambio de carpeta"})
+                                  "importación", "cambio de carpeta", "copia de empresa"})
             for (const Carpeta &c : carpetas)
                 for (const bool enlace : {false, true})
                     QTest::addRow("%s, %s%s", orden, c.nombre, enlace ? ", por un enlace" : "")
