@@ -277,7 +277,9 @@ private Q_SLOTS:
                 QVERIFY2(mensajes.ultimoTexto().contains(mensaje),
                          qPrintable(mensajes.ultimoTexto()));
             QCOMPARE(arranque.ventana()->windowTitle(), titulo);
-            // A company not opened leaves no table of it open.
+            // A company not opened leaves neither its database nor any table of it open.
+            if (titulo == kSinEmpresa)
+                QVERIFY(!arranque.datos()->db->isOpen());
             if (titulo == kSinEmpresa)
                 for (Table *t : arranque.datos()->tablasCompartidas())
                     QVERIFY2(!t->isActive(), qPrintable(t->objectName()));
