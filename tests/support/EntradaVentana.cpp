@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
@@ -79,6 +80,13 @@ void escribir(QWidget *raiz, const QString &nombre, const QString &texto, bool p
 }
 
 void escribirCelda(QTableView *vista, int fila, int columna, const QString &texto) {
+    // A cell's editor hands its text to the grid on Enter only in the active window.
+    QWidget *ventana = vista->window();
+    QApplication::setActiveWindow(ventana);
+    if (!QTest::qWaitForWindowActive(ventana)) {
+        QTest::qFail("La ventana no se activa", __FILE__, __LINE__);
+        return;
+    }
     const QModelIndex celda = vista->model()->index(fila, columna);
     vista->setCurrentIndex(celda);
     vista->edit(celda);
@@ -100,7 +108,11 @@ void escribirCelda(QTableView *vista, int fila, int columna, const QString &text
     editor->setFocus();
     editor->selectAll();
     QTest::keyClicks(editor, texto);
+    QPointer<QLineEdit> abierto(editor);
     QTest::keyClick(editor, Qt::Key_Return);
+    // The grid closes the editor and takes its text once the events queued by Enter are run.
+    QTest::qWaitFor([&abierto] { return !abierto || !abierto->isVisible(); }, 2000);
+    QCoreApplication::processEvents();
 }
 
 void rellenar(QWidget *raiz, const QList<QPair<QString, QString>> &valores) {
