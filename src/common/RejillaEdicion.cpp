@@ -27,6 +27,8 @@ namespace {
 // Editors of the lines grid: drop-downs for columns that offer values, and amounts where "."
 // becomes the decimal comma.
 class Delegado : public QStyledItemDelegate {
+    static constexpr const char *kDecimal = "columnaDecimal";
+
 public:
     Delegado(const QList<ColumnaEdicion> &columnas, QObject *parent)
         : QStyledItemDelegate(parent), m_columnas(columnas) {}
@@ -41,8 +43,7 @@ public:
             return combo;
         }
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (c.decimal)
-            w->installEventFilter(const_cast<Delegado *>(this));
+        w->setProperty(kDecimal, c.decimal);
         return w;
     }
 
@@ -65,8 +66,9 @@ public:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override {
+        // The view gives every editor to this filter: a text column keeps its ".".
         auto *caja = qobject_cast<QLineEdit *>(obj);
-        if (caja && e->type() == QEvent::KeyPress &&
+        if (caja && caja->property(kDecimal).toBool() && e->type() == QEvent::KeyPress &&
             comaPorPunto(caja, static_cast<QKeyEvent *>(e)))
             return true;
         return QStyledItemDelegate::eventFilter(obj, e);

@@ -2,6 +2,7 @@
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/Configuracion.h"
+#include "common/RejillaEdicion.h"
 #include "fleet/TFormCambioNeumaticosG.h"
 #include "fleet/TFormCamioneros.h"
 #include "fleet/TFormCamiones.h"
@@ -162,6 +163,55 @@ private Q_SLOTS:
             return Entrada::valor(*datos->db, "camiones", caja.mid(3), "Matricula <> '1111AAA'");
         };
         Entrada::probarFila(p);
+    }
+
+    // A cell of a new policy in the truck's insurance grid, typed and left with Enter: a wrong
+    // value gets its message and the policy keeps nothing of it; a good one is stored as typed.
+    void seguros_data() {
+        QTest::addColumn<int>("columna");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("guardado");
+        QTest::newRow("compañía sql") << 2 << "'; DROP TABLE Seguros;--"
+                                      << ""
+                                      << "'; DROP TABLE Seguros;--";
+        QTest::newRow("importe 12,3,4") << 3 << "12,3,4"
+                                        << "'12,3,4' no es un valor válido para el campo Importe."
+                                        << "(ninguna fila)";
+        QTest::newRow("importe abc") << 3 << "abc"
+                                     << "'abc' no es un valor válido para el campo Importe."
+                                     << "(ninguna fila)";
+        QTest::newRow("importe con punto decimal") << 3 << "99.5"
+                                                   << ""
+                                                   << "99.5";
+        QTest::newRow("pago 31/02/05")
+            << 4 << "31/02/05"
+            << "'31/02/05' no es una fecha válida para el campo FechaPago."
+            << "(ninguna fila)";
+        QTest::newRow("vencimiento 99/99/99")
+            << 5 << "99/99/99"
+            << "'99/99/99' no es una fecha válida para el campo Vencimiento."
+            << "(ninguna fila)";
+    }
+    void seguros() {
+        QFETCH(int, columna);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, guardado);
+        TFormCamiones v;
+        v.show();
+        v.mostrarPagina(Pagina::Edicion);
+        QVERIFY(v.tabla()->locate("Matricula", "1111AAA"));
+        MensajesAnotados mensajes;
+        RejillaEdicion *r = v.rejillaSeguros();
+        r->anadir();
+        QVERIFY2(mensajes.avisos().isEmpty(), qPrintable(mensajes.avisos().join(" / ")));
+        Entrada::escribirCelda(r->vista(), 0, columna, texto);
+        r->grabar();
+        QCOMPARE(mensajes.avisos().value(0), mensaje);
+        QCOMPARE(Entrada::valor(*datos->db, "Seguros", r->modelo()->columnas()[columna].campo,
+                                "Matricula = '1111AAA'"),
+                 guardado);
     }
 
     // The tyre-change editor, opened on the truck's new change.
