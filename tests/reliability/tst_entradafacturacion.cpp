@@ -1,6 +1,7 @@
 #include "EntradaVentana.h"
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
+#include "common/RejillaEdicion.h"
 #include "invoicing/TFormClientes.h"
 #include "invoicing/TFormFacturacion.h"
 #include "store/IniFile.h"
@@ -189,6 +190,64 @@ private Q_SLOTS:
                                   "Fecha = '2005-03-01' or NumFactura = '000100/05'");
         };
         Entrada::probarFila(p);
+    }
+
+    // A cell of a new line of the invoice's grid, typed and left with Enter: a wrong value gets
+    // its message and the line keeps nothing of it; a good one is stored as typed.
+    void lineas_data() {
+        QTest::addColumn<int>("columna");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("guardado");
+        QTest::newRow("porte con letras") << 0 << "abc"
+                                          << "'abc' no es un valor válido para el campo IDPorte."
+                                          << "(ninguna fila)";
+        // The haul's identifier is a real number in the lines table: "Calcular factura" finds no
+        // haul with it.
+        QTest::newRow("porte 2,5") << 0 << "2,5"
+                                   << ""
+                                   << "2.5";
+        QTest::newRow("fecha 31/02/05") << 3 << "31/02/05"
+                                        << "'31/02/05' no es una fecha válida para el campo Fecha."
+                                        << "(ninguna fila)";
+        QTest::newRow("concepto sql") << 4 << "\"; DROP TABLE portes.DB; --"
+                                      << ""
+                                      << "\"; DROP TABLE portes.DB; --";
+        QTest::newRow("concepto comilla y comodines") << 4 << "O'Brien % _ \\"
+                                                      << ""
+                                                      << "O'Brien % _ \\";
+        QTest::newRow("importe 12,3,4") << 5 << "12,3,4"
+                                        << "'12,3,4' no es un valor válido para el campo Importe."
+                                        << "(ninguna fila)";
+        QTest::newRow("importe abc") << 5 << "abc"
+                                     << "'abc' no es un valor válido para el campo Importe."
+                                     << "(ninguna fila)";
+        QTest::newRow("importe con decimales") << 5 << "12.5"
+                                               << ""
+                                               << "12.5";
+    }
+    void lineas() {
+        QFETCH(int, columna);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, guardado);
+        ProgramaTemporal::insertar(
+            *datos->db, "facturas.DB",
+            {{"NumFactura", "000001/05"}, {"Fecha", QDate(2005, 2, 1)}, {"CIF", "A11111111"}});
+        TFormFacturacion v;
+        v.show();
+        QVERIFY(v.tabla()->locate("NumFactura", "000001/05"));
+        v.mostrarPagina(Pagina::Edicion);
+        MensajesAnotados mensajes;
+        RejillaEdicion *r = v.rejillaLineas();
+        r->anadir();
+        QVERIFY2(mensajes.avisos().isEmpty(), qPrintable(mensajes.avisos().join(" / ")));
+        Entrada::escribirCelda(r->vista(), 0, columna, texto);
+        r->grabar();
+        QCOMPARE(mensajes.avisos().value(0), mensaje);
+        QCOMPARE(Entrada::valor(*datos->db, "detalle", r->modelo()->columnas()[columna].campo,
+                                "NumFactura = '000001/05'"),
+                 guardado);
     }
 };
 
