@@ -610,7 +610,8 @@ private Q_SLOTS:
             << "No se pueden mover los datos de la empresa 8 - OCHO:\r\rel nombre de la base";
         QTest::newRow("server unreachable")
             << 8 << "velmora_ocho" << int(T::Error)
-            << "No se pueden mover los datos de la empresa 8 - OCHO:\r\r";
+            << "No se pueden mover los datos de la empresa 8 - OCHO:\r\rNo se puede llegar al "
+               "servidor";
     }
     void movingRefused() {
         QFETCH(int, codigo);
