@@ -59,6 +59,13 @@ TablaMdb tabla(MdbHandle *mdb, const QString &ruta, const QString &nombre) {
     if (!t || !mdb_read_columns(t.get()))
         throw StoreError(StoreError::NotFound, QStringLiteral("El fichero %1 no tiene la tabla %2.")
                                                    .arg(QDir::toNativeSeparators(ruta), nombre));
+    // The map of the table's pages, read from the file: the reader walks it for every row and
+    // has nothing to walk when a damaged file gave none.
+    if (!t->usage_map || t->map_sz == 0)
+        throw StoreError(StoreError::Database,
+                         QStringLiteral("El fichero %1 está dañado: no se pueden leer las filas de "
+                                        "la tabla %2.")
+                             .arg(QDir::toNativeSeparators(ruta), nombre));
     return t;
 }
 
