@@ -50,6 +50,19 @@ Mdb abrir(const QString &ruta) {
                              .arg(QDir::toNativeSeparators(ruta)));
     mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
     mdb_set_boolean_fmt_numbers(mdb.get());
+    // The file's own table of objects (its second page) is walked to find any table by name;
+    // the reader crashes on one whose map of pages a damaged file did not give.
+    MdbCatalogEntry objetos{};
+    objetos.mdb = mdb.get();
+    objetos.object_type = MDB_TABLE;
+    objetos.table_pg = 2;
+    qstrncpy(objetos.object_name, "MSysObjects", sizeof objetos.object_name);
+    const TablaMdb catalogo(mdb_read_table(&objetos));
+    if (!catalogo || !catalogo->usage_map || catalogo->map_sz == 0)
+        throw StoreError(StoreError::Database,
+                         QStringLiteral("El fichero %1 está dañado: no se puede leer su lista de "
+                                        "tablas.")
+                             .arg(QDir::toNativeSeparators(ruta)));
     return mdb;
 }
 
