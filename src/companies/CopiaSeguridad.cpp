@@ -342,14 +342,9 @@ void terminarRestauracion(const QString &carpetaPrograma, const QDate &hoy) {
     sincronizar(carpetaPrograma);
 }
 
-int registrosPerdidos(const QString &carpetaCopia, const QString &destino) {
-    const QString actual = QDir(destino).filePath(kBase);
-    if (!QFileInfo(actual).isFile())
-        return 0;
-    // The company's tables are closed while it is restored: both files are read as they lie.
-    const QStringList enEmpresa = RegistroFacturacion::huellasEnFichero(actual);
-    if (enEmpresa.isEmpty())
-        return 0;
+namespace {
+// The records of the company's invoice register (by fingerprint) the backup lacks.
+int sinCopia(const QStringList &enEmpresa, const QString &carpetaCopia) {
     const QStringList enCopia =
         RegistroFacturacion::huellasEnFichero(QDir(carpetaCopia).filePath(kBase));
     const QSet<QString> copia(enCopia.begin(), enCopia.end());
@@ -358,6 +353,18 @@ int registrosPerdidos(const QString &carpetaCopia, const QString &destino) {
         if (!copia.contains(h))
             ++perdidos;
     return perdidos;
+}
+} // namespace
+
+int registrosPerdidos(const QString &carpetaCopia, const QString &destino) {
+    const QString actual = QDir(destino).filePath(kBase);
+    if (!QFileInfo(actual).isFile())
+        return 0;
+    // The company's tables are closed while it is restored: both files are read as they lie.
+    const QStringList enEmpresa = RegistroFacturacion::huellasEnFichero(actual);
+    if (enEmpresa.isEmpty())
+        return 0;
+    return sinCopia(enEmpresa, carpetaCopia);
 }
 
 bool copiarDelServidor(const ServerParams &servidor, const Empresa &empresa,
@@ -420,14 +427,7 @@ int registrosPerdidos(const QString &carpetaCopia, const ServerParams &servidor)
         enEmpresa << st.column(0).toString();
     if (enEmpresa.isEmpty())
         return 0;
-    const QStringList enCopia =
-        RegistroFacturacion::huellasEnFichero(QDir(carpetaCopia).filePath(kBase));
-    const QSet<QString> copia(enCopia.begin(), enCopia.end());
-    int perdidos = 0;
-    for (const QString &h : enEmpresa)
-        if (!copia.contains(h))
-            ++perdidos;
-    return perdidos;
+    return sinCopia(enEmpresa, carpetaCopia);
 }
 
 } // namespace CopiaSeguridad
