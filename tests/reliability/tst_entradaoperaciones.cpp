@@ -2,6 +2,7 @@
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/ControlesDatos.h"
+#include "operations/TFormNuevoViaje.h"
 #include "operations/TFormPortes.h"
 #include "operations/TFormReportesG.h"
 #include "operations/TFormViajes.h"
@@ -10,7 +11,9 @@
 #include "store/Table.h"
 
 #include <QDate>
+#include <QGroupBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 // Wrong values typed, pasted or searched in the hauls, reports and trips windows: each refused
@@ -286,6 +289,164 @@ private Q_SLOTS:
         };
         Entrada::probarFila(p);
         delete e;
+    }
+
+    // The new-trip wizard: one box of a step typed wrong, the rest of the step valid, then the
+    // step's ">>" (the trip step: "&Validar"). The step is refused with its message, the wizard
+    // stays on it and the table the step writes is left as it was.
+    void asistente_data() {
+        QTest::addColumn<QString>("paso");
+        QTest::addColumn<QString>("caja");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensaje");
+        const QString sql = QStringLiteral("\"; DROP TABLE portes.DB; --");
+        QTest::newRow("porte sin número") << "porte"
+                                          << "TxtNumero"
+                                          << ""
+                                          << "Falta el valor del campo Numero.";
+        QTest::newRow("porte número con letras") << "porte"
+                                                 << "TxtNumero"
+                                                 << "abc"
+                                                 << "Falta el valor del campo Numero.";
+        QTest::newRow("porte fecha 31/02/05")
+            << "porte"
+            << "TxtFecha"
+            << "31/02/05"
+            << "'31/02/05' no es una fecha válida para el campo Fecha.";
+        QTest::newRow("porte fecha 99/99/99")
+            << "porte"
+            << "TxtFecha"
+            << "99/99/99"
+            << "'99/99/99' no es una fecha válida para el campo Fecha.";
+        QTest::newRow("porte fecha en blanco") << "porte"
+                                               << "TxtFecha"
+                                               << "  /  /  "
+                                               << "Falta el valor del campo Fecha.";
+        QTest::newRow("porte precio 12,3,4")
+            << "porte"
+            << "TxtPrecio"
+            << "12,3,4"
+            << "'12,3,4' no es un valor válido para el campo Precio.";
+        QTest::newRow("porte precio abc") << "porte"
+                                          << "TxtPrecio"
+                                          << "abc"
+                                          << "'abc' no es un valor válido para el campo Precio.";
+        // A text that cannot go wrong still needs the missing client: the note is kept as typed
+        // and only the client is reported.
+        QTest::newRow("porte nota sql sin cliente")
+            << "porte"
+            << "TxtObservaciones" << sql << "Falta el valor del campo Transportista.";
+        QTest::newRow("reporte precio 1.2.3")
+            << "reporte"
+            << "TxtPrecioReporte"
+            << "1.2.3"
+            << "'1,2,3' no es un valor válido para el campo Precio.";
+        QTest::newRow("reporte precio abc") << "reporte"
+                                            << "TxtPrecioReporte"
+                                            << "abc"
+                                            << "'abc' no es un valor válido para el campo Precio.";
+        QTest::newRow("reporte fecha 31/02/05")
+            << "reporte"
+            << "TxtFechaReporte"
+            << "31/02/05"
+            << "'31/02/05' no es una fecha válida para el campo Fecha.";
+        QTest::newRow("viaje llegada en blanco") << "viaje"
+                                                 << "TxtFechaLlegada"
+                                                 << "  /  /  "
+                                                 << "Falta el valor del campo FechaLlegada.";
+        QTest::newRow("viaje km con letras") << "viaje"
+                                             << "TxtKmSalida"
+                                             << "abc"
+                                             << "Falta el valor del campo Kmsalida.";
+    }
+    void asistente() {
+        QFETCH(QString, paso);
+        QFETCH(QString, caja);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensaje);
+        datos->abrirTablasCompartidas();
+        ProgramaTemporal::insertar(*datos->db, "cliente.DB",
+                                   {{"CIF", "A11111111"}, {"Apellidos", "TRANSPORTES ANA"}});
+        ProgramaTemporal::insertar(*datos->db, "camiones.DB",
+                                   {{"Matricula", "R1111"}, {"Tipo", "Remolque"}});
+        for (const char *l : {"ZARAGOZA", "MADRID"})
+            ProgramaTemporal::insertar(*datos->db, "Lugar.db", {{"Lugar", l}});
+        MensajesAnotados mensajes;
+        QPointer<TFormNuevoViaje> w = new TFormNuevoViaje(principal.get());
+        w->show();
+        auto lista = [&w](const char *nombre, const char *valor) {
+            auto *l = w->findChild<ListaBusquedaDatos *>(QString::fromLatin1(nombre));
+            QVERIFY(l);
+            l->setValorClave(QString::fromUtf8(valor));
+            l->enlace()->modificado();
+        };
+        auto pulsar = [&w](const char *boton) {
+            auto *b = w->findChild<QPushButton *>(QString::fromLatin1(boton));
+            QVERIFY(b);
+            b->click();
+        };
+        // The haul step, valid but for the client when the row is about the note.
+        QList<QPair<QString, QString>> porte = {
+            {"TxtNumero", "000030/05"}, {"TxtFecha", "01/03/05"}, {"TxtPrecio", "2000"}};
+        if (paso == "porte")
+            porte.removeIf([&caja](const auto &par) { return par.first == caja; });
+        Entrada::rellenar(w, porte);
+        if (caja != "TxtObservaciones")
+            lista("TxtTransportista", "TRANSPORTES ANA");
+        lista("TxtMatricula", "1111AAA");
+        lista("TxtCarga", "ZARAGOZA");
+        lista("TxtDescarga", "MADRID");
+        const QString tabla = paso == "porte" ? "portes" : paso == "reporte" ? "reportes" : "viaje";
+        QString antes = Entrada::contenido(*datos->db, tabla);
+        if (paso == "porte") {
+            Entrada::escribir(w, caja, texto);
+            w->findChild<QWidget *>(caja)->clearFocus();
+        }
+        pulsar("BSiguientePorte");
+        if (paso != "porte") {
+            QVERIFY2(mensajes.avisos().isEmpty(), qPrintable(mensajes.avisos().join(" / ")));
+            QVERIFY(w->ciclo().porteGrabado());
+            QCOMPARE(Entrada::contenido(*datos->db, tabla), antes);
+            QList<QPair<QString, QString>> reporte = {{"TxtFechaReporte", "01/03/05"},
+                                                      {"TxtPrecioReporte", "500"}};
+            reporte.removeIf([&caja](const auto &par) { return par.first == caja; });
+            Entrada::rellenar(w, reporte);
+            if (paso == "reporte") {
+                Entrada::escribir(w, caja, texto);
+                w->findChild<QWidget *>(caja)->clearFocus();
+            }
+            pulsar("BSiguienteReporte");
+        }
+        if (paso == "viaje") {
+            QVERIFY2(mensajes.avisos().isEmpty(), qPrintable(mensajes.avisos().join(" / ")));
+            QVERIFY(w->ciclo().pasoViaje());
+            QList<QPair<QString, QString>> viaje = {{"TxtFechaLlegada", "03/03/05"},
+                                                    {"TxtNumDias", "2"},
+                                                    {"TxtKmSalida", "1000"},
+                                                    {"TxtKmLlegada", "2250"},
+                                                    {"TxtKmTotales", "1250"}};
+            viaje.removeIf([&caja](const auto &par) { return par.first == caja; });
+            Entrada::rellenar(w, viaje);
+            Entrada::escribir(w, caja, texto);
+            w->findChild<QWidget *>(caja)->clearFocus();
+            w->findChild<ListaBusqueda *>(QStringLiteral("TxtMatricRemolque"))
+                ->setValorClave(QStringLiteral("R1111"));
+            pulsar("BValidar");
+        }
+        QVERIFY2(!mensajes.avisos().isEmpty(), "se grabó sin aviso");
+        QCOMPARE(mensajes.avisos().first(), mensaje);
+        QCOMPARE(Entrada::contenido(*datos->db, tabla), antes);
+        QVERIFY(w->isVisible());
+        if (paso == "porte") {
+            QVERIFY(!w->ciclo().porteGrabado());
+            QVERIFY(w->findChild<QGroupBox *>(QStringLiteral("PanelPorte"))->isEnabled());
+        } else if (paso == "reporte") {
+            QVERIFY(!w->ciclo().reporteGrabado());
+            QVERIFY(w->findChild<QGroupBox *>(QStringLiteral("PanelReporte"))->isEnabled());
+        } else {
+            QVERIFY(!w->ciclo().viajeGrabado());
+        }
+        delete w;
     }
 };
 
