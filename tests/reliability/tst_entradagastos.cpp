@@ -2,6 +2,8 @@
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/RejillaEdicion.h"
+#include "expenses/CargaGastos.h"
+#include "expenses/TFormCargas.h"
 #include "expenses/TFormGastos.h"
 #include "store/IniFile.h"
 #include "store/TDatos.h"
@@ -9,7 +11,11 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -176,6 +182,106 @@ private Q_SLOTS:
             r->modelo()->headerData(columna, Qt::Horizontal, Qt::DisplayRole).toString();
         QCOMPARE(mensajes.avisos().value(0), mensaje);
         QCOMPARE(Entrada::valor(*datos->db, "detagast", campo, "NumeroGasto = 1"), guardado);
+    }
+
+    // The external load dialog with a file waiting to be loaded: one of its boxes typed wrong,
+    // then "&Precarga" or "&Carga definitiva". The command stops at the box's message; the
+    // expenses and insurance tables and the source file stay as they were.
+    void carga_data() {
+        QTest::addColumn<QString>("caja");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("desde 31/02/2005") << "TxtDesde"
+                                          << "31/02/2005"
+                                          << "BCargaDefinitiva"
+                                          << "'31/02/2005' no es una fecha válida.";
+        QTest::newRow("desde 31/02/05") << "TxtDesde"
+                                        << "31/02/05"
+                                        << "BCargaDefinitiva"
+                                        << "'31/02/05' no es una fecha válida.";
+        QTest::newRow("hasta 99/99/9999") << "TxtHasta"
+                                          << "99/99/9999"
+                                          << "BCargaDefinitiva"
+                                          << "'99/99/9999' no es una fecha válida.";
+        QTest::newRow("desde en blanco") << "TxtDesde"
+                                         << ""
+                                         << "BCargaDefinitiva"
+                                         << "'//' no es una fecha válida.";
+        QTest::newRow("hasta en blanco en la precarga") << "TxtHasta"
+                                                        << ""
+                                                        << "BPrecarga"
+                                                        << "'//' no es una fecha válida.";
+        QTest::newRow("ejercicio con letras") << "TxtEjercicio"
+                                              << "abcd"
+                                              << "BCargaDefinitiva"
+                                              << "'' no es un año válido.";
+        QTest::newRow("ejercicio 0000") << "TxtEjercicio"
+                                        << "0000"
+                                        << "BCargaDefinitiva"
+                                        << "'0000' no es un año válido.";
+        // A path that names no file is warned of before anything is read or written.
+        const QString sql = QStringLiteral("x'; DROP TABLE Gastos; --.mdb");
+        const QString larga = QString(300, QLatin1Char('r')) + QStringLiteral(".mdb");
+        for (const auto &[nombre, ruta, boton] :
+             {std::tuple{"ruta sql", sql, "BPrecarga"},
+              std::tuple{"ruta sql en la carga", sql, "BCargaDefinitiva"},
+              std::tuple{"ruta larga", larga, "BCargaDefinitiva"}})
+            QTest::newRow(nombre)
+                << "TxtRuta" << ruta << boton
+                << "El fichero seleccionado para la carga de gastos externa: " + ruta +
+                       " no existe. Compruebe la ruta seleccionada y vuelva a intentarlo.";
+    }
+    void carga() {
+        QFETCH(QString, caja);
+        QFETCH(QString, texto);
+        QFETCH(QString, boton);
+        QFETCH(QString, mensaje);
+        // The source file, written as the other program does (see tests/expenses/jet4.py).
+        const QString ruta = CargaGastos::rutaPredeterminada(programa->carpeta());
+        QDir().mkpath(QFileInfo(ruta).path());
+        {
+            QFile json(ruta + QStringLiteral(".json"));
+            QVERIFY(json.open(QIODevice::WriteOnly));
+            json.write(R"({"GastosVarios":[
+                {"ID":1,"Matricula":"1111AAA","Fecha":"2001-03-05","Importe":100.5}],
+              "GastosImpuestos":[{"ID":1,"Matricula":"1111AAA","ImporteSello":120}]})");
+        }
+        QProcess jet4;
+        jet4.start(QStringLiteral("python3"), {QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                                                   QStringLiteral("/../expenses/jet4.py"),
+                                               ruta, ruta + QStringLiteral(".json")});
+        QVERIFY(jet4.waitForFinished() && jet4.exitCode() == 0);
+        QFile fuente(ruta);
+        QVERIFY(fuente.open(QIODevice::ReadOnly));
+        const QByteArray fichero = fuente.readAll();
+        fuente.close();
+        const QString gastos = Entrada::contenido(*datos->db, "Gastos");
+        const QString seguros = Entrada::contenido(*datos->db, "Seguros");
+
+        MensajesAnotados mensajes;
+        TFormCargas d;
+        d.show();
+        Entrada::escribir(&d, caja, texto);
+        d.findChild<QPushButton *>(boton)->click();
+        QCOMPARE(mensajes.textos().value(0), mensaje);
+        QCOMPARE(Entrada::contenido(*datos->db, "Gastos"), gastos);
+        QCOMPARE(Entrada::contenido(*datos->db, "Seguros"), seguros);
+        QVERIFY(fuente.open(QIODevice::ReadOnly));
+        QCOMPARE(fuente.readAll(), fichero);
+        // The box corrected, the same command goes through.
+        mensajes.limpiar();
+        const QString bueno = caja == "TxtDesde"       ? "01/01/2001"
+                              : caja == "TxtHasta"     ? "31/12/2001"
+                              : caja == "TxtEjercicio" ? "2001"
+                                                       : ruta;
+        Entrada::escribir(&d, caja, bueno);
+        d.findChild<QPushButton *>(boton)->click();
+        QCOMPARE(mensajes.textos().size(), 1);
+        QVERIFY2(mensajes.textos().first().startsWith(boton == "BPrecarga"
+                                                          ? "La carga seleccionada"
+                                                          : "La carga ha finalizado correctamente"),
+                 qPrintable(mensajes.textos().first()));
     }
 };
 
