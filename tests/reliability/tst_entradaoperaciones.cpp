@@ -2,6 +2,8 @@
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/ControlesDatos.h"
+#include "operations/TFormLPortes.h"
+#include "operations/TFormLViajes.h"
 #include "operations/TFormNuevoViaje.h"
 #include "operations/TFormPortes.h"
 #include "operations/TFormReportesG.h"
@@ -10,10 +12,12 @@
 #include "store/TDatos.h"
 #include "store/Table.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 // Wrong values typed, pasted or searched in the hauls, reports and trips windows: each refused
@@ -447,6 +451,140 @@ private Q_SLOTS:
             QVERIFY(!w->ciclo().viajeGrabado());
         }
         delete w;
+    }
+
+    // The period listings of hauls and reports by place and of trips by country: valid boxes but
+    // one, then "&Filtrar". A period that cannot be read gets its message with the focus on the
+    // wrong box and lists nothing; a text is only looked for, never run; nothing is written.
+    void listados_data() {
+        QTest::addColumn<QString>("clase");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<QString>("caja");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("foco"); // the box with the focus after a message
+        QTest::addColumn<int>("filas");    // the rows listed when there is no message
+        const QString sinPeriodo = QStringLiteral("Seleccione el intervalo de fechas a filtrar.");
+        const QString sql = QStringLiteral("'; DROP TABLE portes; --");
+        QTest::newRow("portes desde 31/02/05") << "portes" << 23 << "Desde"
+                                               << "31/02/05"
+                                               << "'31/02/05' no es una fecha válida."
+                                               << "Desde" << 0;
+        QTest::newRow("portes hasta 99/99/99") << "portes" << 23 << "Hasta"
+                                               << "99/99/99"
+                                               << "'99/99/99' no es una fecha válida."
+                                               << "Hasta" << 0;
+        QTest::newRow("portes hasta en blanco") << "portes" << 22 << "Hasta"
+                                                << "  /  /  " << sinPeriodo << "Desde" << 0;
+        QTest::newRow("portes desde con letras") << "portes" << 23 << "Desde"
+                                                 << "ab/cd/ef" << sinPeriodo << "Desde" << 0;
+        QTest::newRow("portes desde a medias") << "portes" << 23 << "Desde"
+                                               << "01/0"
+                                               << "'01/0 /  ' no es una fecha válida."
+                                               << "Desde" << 0;
+        // A period that ends before it starts holds no day: the listing is empty.
+        QTest::newRow("portes hasta antes que desde") << "portes" << 23 << "Hasta"
+                                                      << "28/02/05"
+                                                      << ""
+                                                      << "" << 0;
+        QTest::newRow("portes lugar vacío") << "portes" << 23 << "Lugar"
+                                            << ""
+                                            << "Seleccione el lugar a filtrar."
+                                            << "Lugar" << 0;
+        QTest::newRow("portes lugar válido") << "portes" << 23 << "Lugar"
+                                             << "madrid"
+                                             << ""
+                                             << "" << 1;
+        QTest::newRow("portes lugar sql") << "portes" << 23 << "Lugar" << sql << ""
+                                          << "" << 0;
+        QTest::newRow("portes lugar con comilla doble") << "portes" << 22 << "Lugar"
+                                                        << "LOGROÑO\" OR \"1\"=\"1"
+                                                        << ""
+                                                        << "" << 0;
+        QTest::newRow("portes lugar largo")
+            << "portes" << 23 << "Lugar" << QString(300, QLatin1Char('M')) << ""
+            << "" << 0;
+        QTest::newRow("reportes desde 31/02/05") << "reportes" << 22 << "Desde"
+                                                 << "31/02/05"
+                                                 << "'31/02/05' no es una fecha válida."
+                                                 << "Desde" << 0;
+        QTest::newRow("reportes lugar comodines") << "reportes" << 22 << "Lugar"
+                                                  << "%_\\"
+                                                  << ""
+                                                  << "" << 0;
+        QTest::newRow("viajes desde 31/02/05") << "viajes" << 40 << "Desde"
+                                               << "31/02/05"
+                                               << "'31/02/05' no es una fecha válida."
+                                               << "Desde" << 0;
+        QTest::newRow("viajes desde en blanco") << "viajes" << 40 << "Desde"
+                                                << "  /  /  " << sinPeriodo << "Desde" << 0;
+        QTest::newRow("viajes país vacío") << "viajes" << 40 << "Pais"
+                                           << ""
+                                           << "Seleccione el país a filtrar."
+                                           << "Pais" << 0;
+        QTest::newRow("viajes país válido") << "viajes" << 40 << "Pais"
+                                            << "francia"
+                                            << ""
+                                            << "" << 1;
+        QTest::newRow("viajes país sql") << "viajes" << 40 << "Pais" << sql << ""
+                                         << "" << 0;
+        QTest::newRow("viajes país comilla") << "viajes" << 40 << "Pais"
+                                             << "l'aquila"
+                                             << ""
+                                             << "" << 0;
+    }
+    void listados() {
+        QFETCH(QString, clase);
+        QFETCH(int, modo);
+        QFETCH(QString, caja);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, foco);
+        QFETCH(int, filas);
+        for (const char *tabla : {"portes.DB", "reportes.DB"}) {
+            QVariantMap v{{"Numero", "000004/05"},  {"Fecha", QDate(2005, 3, 10)},
+                          {"Matricula", "1111AAA"}, {"Carga", "MADRID"},
+                          {"Descarga", "LOGROÑO"},  {"Facturado", "No"},
+                          {"Pagado", "No"}};
+            if (tabla == std::string_view("portes.DB"))
+                v.insert("Reportado", "No");
+            ProgramaTemporal::insertar(*datos->db, tabla, v);
+        }
+        ProgramaTemporal::insertar(*datos->db, "viaje.DB",
+                                   {{"NumViaje", "000004/05"},
+                                    {"Origen", "BURGOS (ESPAÑA)"},
+                                    {"Destino", "LYON (FRANCIA)"},
+                                    {"FechaSalida", QDate(2005, 3, 5)}});
+        const QString tabla = clase == "viajes" ? "viaje" : clase;
+        const QString antes = Entrada::contenido(*datos->db, tabla);
+        principal->modoListado = modo;
+        std::unique_ptr<VentanaListado> v;
+        if (clase == "viajes")
+            v = std::make_unique<TFormLViajes>();
+        else
+            v = std::make_unique<TFormLPortes>(clase == "portes"
+                                                   ? TFormLPortes::Documento::Portes
+                                                   : TFormLPortes::Documento::Reportes);
+        v->prepararListado();
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        QList<QPair<QString, QString>> base = {{"Desde", "01/03/05"}, {"Hasta", "31/03/05"}};
+        base << QPair<QString, QString>(clase == "viajes" ? "Pais" : "Lugar",
+                                        clase == "viajes" ? "FRANCIA" : "MADRID");
+        base.removeIf([&caja](const auto &par) { return par.first == caja; });
+        Entrada::rellenar(v.get(), base);
+        Entrada::escribir(v.get(), caja, texto);
+        MensajesAnotados mensajes;
+        v->botonFiltrar()->click();
+        QCOMPARE(mensajes.textos().value(0), mensaje);
+        QCOMPARE(Entrada::contenido(*datos->db, tabla), antes);
+        if (!mensaje.isEmpty()) {
+            QVERIFY(!v->datosVisibles());
+            QCOMPARE(QApplication::focusWidget()->objectName(), foco);
+            return;
+        }
+        QVERIFY(v->datosVisibles());
+        QCOMPARE(v->findChild<QTableView *>(QStringLiteral("Rejilla"))->model()->rowCount(), filas);
     }
 };
 
