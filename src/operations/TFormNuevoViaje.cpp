@@ -12,6 +12,7 @@
 #include "common/VentanaRegistro.h"
 #include "operations/ColumnasBusqueda.h"
 #include "store/DataSource.h"
+#include "store/Dates.h"
 #include "store/Numbers.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
@@ -488,6 +489,13 @@ LlegadaViaje TFormNuevoViaje::llegada() const {
 bool TFormNuevoViaje::grabarViaje() {
     if (m_ciclo.viajeGrabado() && !m_viajeCambiado)
         return true;
+    // An arrival typed as no real day would read as none and be reported as missing.
+    if (!Dates::isEmptyBox(m_llegada->texto()) && !m_llegada->fecha().isValid()) {
+        msError(QStringLiteral("'%1' no es una fecha válida para el campo FechaLlegada.")
+                    .arg(m_llegada->texto()));
+        recuperarFoco();
+        return false;
+    }
     try {
         m_ciclo.grabarViaje(llegada());
         m_viajeCambiado = false;

@@ -335,11 +335,24 @@ private Q_SLOTS:
                                           << "TxtPrecio"
                                           << "abc"
                                           << "'abc' no es un valor válido para el campo Precio.";
-        // A text that cannot go wrong still needs the missing client: the note is kept as typed
-        // and only the client is reported.
-        QTest::newRow("porte nota sql sin cliente")
-            << "porte"
-            << "TxtObservaciones" << sql << "Falta el valor del campo Transportista.";
+        QTest::newRow("porte sin cliente") << "porte"
+                                           << "TxtTransportista"
+                                           << ""
+                                           << "Falta el valor del campo Transportista.";
+        // Texts are values: stored exactly as typed, with no message.
+        QTest::newRow("porte nota sql") << "porte"
+                                        << "TxtObservaciones" << sql << "";
+        QTest::newRow("porte nota comilla y comodines") << "porte"
+                                                        << "TxtObservaciones"
+                                                        << "O'Brien % _ \\"
+                                                        << "";
+        QTest::newRow("reporte notas sql") << "reporte"
+                                           << "TxtNotas" << sql << "";
+        QTest::newRow("viaje llegada 31/02/05")
+            << "viaje"
+            << "TxtFechaLlegada"
+            << "31/02/05"
+            << "'31/02/05' no es una fecha válida para el campo FechaLlegada.";
         QTest::newRow("reporte precio 1.2.3")
             << "reporte"
             << "TxtPrecioReporte"
@@ -395,14 +408,14 @@ private Q_SLOTS:
         if (paso == "porte")
             porte.removeIf([&caja](const auto &par) { return par.first == caja; });
         Entrada::rellenar(w, porte);
-        if (caja != "TxtObservaciones")
+        if (caja != "TxtTransportista")
             lista("TxtTransportista", "TRANSPORTES ANA");
         lista("TxtMatricula", "1111AAA");
         lista("TxtCarga", "ZARAGOZA");
         lista("TxtDescarga", "MADRID");
         const QString tabla = paso == "porte" ? "portes" : paso == "reporte" ? "reportes" : "viaje";
         QString antes = Entrada::contenido(*datos->db, tabla);
-        if (paso == "porte") {
+        if (paso == "porte" && caja != "TxtTransportista") {
             Entrada::escribir(w, caja, texto);
             w->findChild<QWidget *>(caja)->clearFocus();
         }
@@ -436,6 +449,13 @@ private Q_SLOTS:
             w->findChild<ListaBusqueda *>(QStringLiteral("TxtMatricRemolque"))
                 ->setValorClave(QStringLiteral("R1111"));
             pulsar("BValidar");
+        }
+        if (mensaje.isEmpty()) {
+            QVERIFY2(mensajes.avisos().isEmpty(), qPrintable(mensajes.avisos().join(" / ")));
+            QVERIFY(paso == "porte" ? w->ciclo().porteGrabado() : w->ciclo().reporteGrabado());
+            QCOMPARE(Entrada::valor(*datos->db, tabla, caja.mid(3), "Numero = '000030/05'"), texto);
+            delete w;
+            return;
         }
         QVERIFY2(!mensajes.avisos().isEmpty(), "se grabó sin aviso");
         QCOMPARE(mensajes.avisos().first(), mensaje);
