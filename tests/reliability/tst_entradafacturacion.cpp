@@ -1,14 +1,23 @@
 #include "EntradaVentana.h"
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
+#include "common/Programa.h"
 #include "common/RejillaEdicion.h"
 #include "invoicing/TFormClientes.h"
 #include "invoicing/TFormFacturacion.h"
+#include "invoicing/TFormLIPRC.h"
+#include "invoicing/TotalesCliente.h"
+#include "store/Connection.h"
 #include "store/IniFile.h"
+#include "store/Schema.h"
+#include "store/StoreFiles.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 // Wrong values typed, pasted or searched in the clients and invoices windows: each refused with
@@ -248,6 +257,94 @@ private Q_SLOTS:
         QCOMPARE(Entrada::valor(*datos->db, "detalle", r->modelo()->columnas()[columna].campo,
                                 "NumFactura = '000001/05'"),
                  guardado);
+    }
+    // The totals by client over a period: two valid dates but one box, then "&Filtrar". A
+    // period that cannot be read is refused with its message, the focus on "&Desde:", the grid
+    // still hidden and the work table untouched; clients whose names hold quotes or wildcards
+    // are matched as plain names.
+    void totalesCliente_data() {
+        QTest::addColumn<QString>("caja");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QStringList>("clientes"); // the rows listed when there is no message
+        const QString sinPeriodo = QStringLiteral("Debe introducir el intervalo de fechas.");
+        QTest::newRow("desde 31/02/05") << "TxtDesde"
+                                        << "31/02/05" << sinPeriodo << QStringList();
+        QTest::newRow("hasta 99/99/99") << "TxtHasta"
+                                        << "99/99/99" << sinPeriodo << QStringList();
+        QTest::newRow("hasta en blanco") << "TxtHasta"
+                                         << "  /  /  " << sinPeriodo << QStringList();
+        QTest::newRow("desde con letras") << "TxtDesde"
+                                          << "ab/cd/ef" << sinPeriodo << QStringList();
+        QTest::newRow("desde a medias") << "TxtDesde"
+                                        << "01/0" << sinPeriodo << QStringList();
+        // A period that ends before it starts holds no day: nothing to total.
+        QTest::newRow("hasta antes que desde") << "TxtHasta"
+                                               << "28/02/05"
+                                               << "" << QStringList();
+        QTest::newRow("periodo válido")
+            << "TxtHasta"
+            << "31/03/05"
+            << "" << QStringList{QStringLiteral("100% ZETA_S"), QStringLiteral("O'BRIEN")};
+    }
+    void totalesCliente() {
+        QFETCH(QString, caja);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensaje);
+        QFETCH(QStringList, clientes);
+        ProgramaTemporal::insertar(*datos->db, "portes.DB",
+                                   {{"Numero", "000001/05"},
+                                    {"Fecha", QDate(2005, 3, 10)},
+                                    {"Matricula", "1111AAA"},
+                                    {"Transportista", "o'brien"},
+                                    {"Precio", 100.0},
+                                    {"Facturado", "No"},
+                                    {"Pagado", "No"},
+                                    {"Reportado", "No"}});
+        ProgramaTemporal::insertar(*datos->db, "reportes.DB",
+                                   {{"Numero", "000001/05"},
+                                    {"Fecha", QDate(2005, 3, 31)},
+                                    {"Matricula", "1111AAA"},
+                                    {"Transportista", "100% zeta_s"},
+                                    {"Precio", 50.0},
+                                    {"Facturado", "No"},
+                                    {"Pagado", "No"}});
+        // A work table left by an earlier calculation, which a refused period must keep.
+        const QString fichero = StoreFiles::workTableFile(Programa::carpeta());
+        TotalesCliente::guardar(fichero, {{QStringLiteral("PREVIO"), 1, 0, true, false}});
+        Connection tt(QStringLiteral("TT_PRUEBA"));
+        tt.setDatabaseFile(fichero);
+        tt.setTables({&Schema::workTableTT()});
+        tt.open();
+        const QString ttAntes = Entrada::contenido(tt, QStringLiteral("TT"));
+        const QString portesAntes = Entrada::contenido(*datos->db, QStringLiteral("portes")) +
+                                    Entrada::contenido(*datos->db, QStringLiteral("reportes"));
+
+        TFormLIPRC v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QList<QPair<QString, QString>> base = {{"TxtDesde", "01/03/05"}, {"TxtHasta", "31/03/05"}};
+        base.removeIf([&caja](const auto &par) { return par.first == caja; });
+        Entrada::rellenar(&v, base);
+        Entrada::escribir(&v, caja, texto);
+        MensajesAnotados mensajes;
+        v.findChild<QPushButton *>(QStringLiteral("BFiltrar"))->click();
+        QCOMPARE(mensajes.textos().value(0), mensaje);
+        QCOMPARE(Entrada::contenido(*datos->db, QStringLiteral("portes")) +
+                     Entrada::contenido(*datos->db, QStringLiteral("reportes")),
+                 portesAntes);
+        if (!mensaje.isEmpty()) {
+            QCOMPARE(Entrada::contenido(tt, QStringLiteral("TT")), ttAntes);
+            QVERIFY(!v.rejilla()->isVisible());
+            QCOMPARE(QApplication::focusWidget(), v.desde());
+            return;
+        }
+        QVERIFY(v.rejilla()->isVisible());
+        QStringList listados;
+        for (int f = 0; f < v.rejilla()->rowCount(); ++f)
+            listados << v.rejilla()->item(f, 0)->text();
+        QCOMPARE(listados, clientes);
+        QCOMPARE(Entrada::contenido(tt, QStringLiteral("TT")).count(QStringLiteral("PREVIO")), 0);
     }
 };
 
