@@ -2,15 +2,22 @@
 #include "ProgramaTemporal.h"
 #include "app/TFormMenuPrincipal.h"
 #include "common/Configuracion.h"
+#include "common/ControlesDatos.h"
 #include "common/RejillaEdicion.h"
 #include "fleet/TFormCambioNeumaticosG.h"
 #include "fleet/TFormCamioneros.h"
 #include "fleet/TFormCamiones.h"
+#include "fleet/TFormKmCamion.h"
+#include "fleet/TFormKmCamionero.h"
 #include "store/IniFile.h"
 #include "store/TDatos.h"
 #include "store/Table.h"
 
+#include <QApplication>
+#include <QDate>
 #include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 // Wrong values typed or pasted in the fleet windows: each refused with its message and nothing
@@ -271,6 +278,135 @@ private Q_SLOTS:
         };
         Entrada::probarFila(p);
         delete d;
+    }
+    // The kilometres of a vehicle or a driver over a period: the chooser and both dates valid
+    // but one, then "Calcular". A period that cannot be read or nobody chosen gets its message
+    // with the focus on the box to mend, and neither the trips nor the work table a previous
+    // calculation left change; a text typed in the chooser only searches it.
+    void kilometros_data() {
+        QTest::addColumn<QString>("clase");
+        QTest::addColumn<QString>("caja");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("foco"); // the box with the focus after a message
+        QTest::addColumn<int>("filas");    // the trips listed when there is no message
+        const QString sinPeriodo = QStringLiteral("Seleccione el intervalo de fechas a filtrar.");
+        const QString sinCamion = QStringLiteral("Seleccione la matrícula a filtrar.");
+        const QString sinCamionero = QStringLiteral("Seleccione el camionero a filtrar.");
+        QTest::newRow("camión desde 31/02/05") << "camion"
+                                               << "TxtDesde"
+                                               << "31/02/05"
+                                               << "'31/02/05' no es una fecha válida."
+                                               << "TxtDesde" << 0;
+        QTest::newRow("camión hasta 99/99/99") << "camion"
+                                               << "TxtHasta"
+                                               << "99/99/99"
+                                               << "'99/99/99' no es una fecha válida."
+                                               << "TxtHasta" << 0;
+        QTest::newRow("camión hasta en blanco") << "camion"
+                                                << "TxtHasta"
+                                                << "  /  /  " << sinPeriodo << "TxtDesde" << 0;
+        QTest::newRow("camión desde con letras") << "camion"
+                                                 << "TxtDesde"
+                                                 << "ab/cd/ef" << sinPeriodo << "TxtDesde" << 0;
+        QTest::newRow("camión desde a medias") << "camion"
+                                               << "TxtDesde"
+                                               << "01/0"
+                                               << "'01/0 /  ' no es una fecha válida."
+                                               << "TxtDesde" << 0;
+        QTest::newRow("camión hasta antes que desde")
+            << "camion"
+            << "TxtHasta"
+            << "28/02/05"
+            << "La fecha hasta 28/02/2005 es anterior a la fecha desde."
+            << "TxtHasta" << 0;
+        QTest::newRow("camión sin elegir") << "camion"
+                                           << "TxtElegir"
+                                           << "" << sinCamion << "TxtElegir" << 0;
+        QTest::newRow("camión sql en la lista")
+            << "camion"
+            << "TxtElegir"
+            << "'; DROP TABLE viaje; --" << sinCamion << "TxtElegir" << 0;
+        QTest::newRow("camión válido") << "camion"
+                                       << "TxtElegir"
+                                       << "1111AAA"
+                                       << ""
+                                       << "" << 2;
+        QTest::newRow("camionero desde 31/02/05") << "camionero"
+                                                  << "TxtDesde"
+                                                  << "31/02/05"
+                                                  << "'31/02/05' no es una fecha válida."
+                                                  << "TxtDesde" << 0;
+        QTest::newRow("camionero comilla en la lista")
+            << "camionero"
+            << "TxtElegir"
+            << "O'\"%_" << sinCamionero << "TxtElegir" << 0;
+        QTest::newRow("camionero texto largo en la lista")
+            << "camionero"
+            << "TxtElegir" << QString(300, QLatin1Char('Z')) << sinCamionero << "TxtElegir" << 0;
+        QTest::newRow("camionero válido") << "camionero"
+                                          << "TxtElegir"
+                                          << "ARANDA"
+                                          << ""
+                                          << "" << 1;
+    }
+    void kilometros() {
+        QFETCH(QString, clase);
+        QFETCH(QString, caja);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, foco);
+        QFETCH(int, filas);
+        ProgramaTemporal::insertar(*datos->db, "camiones.DB",
+                                   {{"Matricula", "2222BBB"}, {"CIF", "11111111H"}});
+        for (const auto &[num, dia, mat, cif] : {std::tuple{"000001/05", 5, "1111AAA", "11111111H"},
+                                                 std::tuple{"000002/05", 20, "1111AAA", ""},
+                                                 std::tuple{"000003/05", 25, "2222BBB", ""}})
+            ProgramaTemporal::insertar(*datos->db, "viaje.DB",
+                                       {{"NumViaje", num},
+                                        {"FechaSalida", QDate(2005, 3, dia)},
+                                        {"MatricTractor", mat},
+                                        {"CondCIF", cif},
+                                        {"KmtTotales", 1000.0}});
+        std::unique_ptr<VentanaKilometros> v;
+        if (clase == "camion")
+            v = std::make_unique<TFormKmCamion>();
+        else
+            v = std::make_unique<TFormKmCamionero>();
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        // The trips of an earlier calculation, which a refused one must leave as they are.
+        KilometrosViajes::Viaje previo;
+        previo.numero = QStringLiteral("PREVIO");
+        KilometrosViajes::guardar(*datos->db, {previo});
+        const QString tabla = QStringLiteral("KmCamioneroListadoViajes");
+        const QString antes = Entrada::contenido(*datos->db, tabla);
+        const QString viajes = Entrada::contenido(*datos->db, QStringLiteral("viaje"));
+
+        QList<QPair<QString, QString>> base = {{"TxtDesde", "01/03/05"}, {"TxtHasta", "31/03/05"}};
+        base.removeIf([&caja](const auto &par) { return par.first == caja; });
+        Entrada::rellenar(v.get(), base);
+        if (caja == "TxtElegir") {
+            v->elegir()->setFocus();
+            QTest::keyClicks(v->elegir(), texto);
+        } else {
+            v->elegir()->setValorClave(clase == "camion" ? "1111AAA" : "11111111H");
+            Entrada::escribir(v.get(), caja, texto);
+        }
+        MensajesAnotados mensajes;
+        v->findChild<QPushButton *>(QStringLiteral("BCalcular"))->click();
+        QCOMPARE(mensajes.textos().value(0), mensaje);
+        QCOMPARE(Entrada::contenido(*datos->db, QStringLiteral("viaje")), viajes);
+        if (!mensaje.isEmpty()) {
+            QCOMPARE(Entrada::contenido(*datos->db, tabla), antes);
+            QCOMPARE(QApplication::focusWidget()->objectName(), foco);
+            QCOMPARE(v->rejilla()->rowCount(), 0);
+            return;
+        }
+        QCOMPARE(v->rejilla()->rowCount(), filas);
+        const QString despues = Entrada::contenido(*datos->db, tabla);
+        QVERIFY2(!despues.contains(QStringLiteral("PREVIO")), qPrintable(despues));
+        QCOMPARE(despues.count(QStringLiteral("/05|")), filas);
     }
 };
 
