@@ -2,6 +2,7 @@
 
 #include "companies/Carpetas.h"
 #include "store/Connection.h"
+#include "store/Schema.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
 
@@ -113,6 +114,41 @@ Empresas::Creacion AltaEmpresa::enServidor(int codigo, const ServerParams &servi
                 // Empty, and taken by the next try.
             }
         }
+        return r;
+    }
+    r.resultado = Empresas::Resultado::Creada;
+    return r;
+}
+
+bool AltaEmpresa::tieneEmpresa(const ServerParams &servidor) const {
+    if (!motivoNombreRechazado(servidor.database).isEmpty())
+        return false;
+    {
+        std::unique_ptr<Connection> m = mantenimiento(servidor);
+        Statement st(*m, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+        st.bind(1, servidor.database);
+        if (!st.step())
+            return false;
+    }
+    Connection c(QStringLiteral("SERVIDOR_EXISTENTE"));
+    c.setServer(servidor);
+    Empresas::abrirEnServidor(c, m_pedir);
+    return c.server()->tableNames().contains(Schema::companyTables().first().sqlName.toLower());
+}
+
+Empresas::Creacion AltaEmpresa::enServidorExistente(int codigo,
+                                                    const ServerParams &servidor) const {
+    Empresas::Creacion r;
+    try {
+        if (!tieneEmpresa(servidor)) {
+            r.error = QStringLiteral("La base de datos %1 del servidor %2 no tiene los datos de "
+                                     "ninguna empresa.")
+                          .arg(servidor.database, lugar(servidor));
+            return r;
+        }
+        registrar(codigo, QString(), servidor);
+    } catch (const StoreError &e) {
+        r.error = e.message();
         return r;
     }
     r.resultado = Empresas::Resultado::Creada;

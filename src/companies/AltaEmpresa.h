@@ -31,6 +31,16 @@ public:
     // here is dropped again.
     Empresas::Creacion enServidor(int codigo, const ServerParams &servidor) const;
 
+    // Whether the database of `servidor` exists and already holds a company's tables (made by
+    // another computer of the office). Throws StoreError: the server cannot be reached.
+    bool tieneEmpresa(const ServerParams &servidor) const;
+
+    // Company `codigo` of this program's registry becomes the company already kept in the
+    // database of `servidor` (another computer made it): only the record is written, the data
+    // are not touched. Refused: a database without a company's tables, a server that cannot be
+    // reached or refuses the user.
+    Empresas::Creacion enServidorExistente(int codigo, const ServerParams &servidor) const;
+
     // Drops the database of a server company. Throws StoreError: the server cannot be reached,
     // the database is open on another computer, the user may not drop it.
     void eliminarBase(const ServerParams &servidor) const;

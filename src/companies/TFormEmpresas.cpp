@@ -1229,6 +1229,35 @@ void TFormEmpresas::crearEnServidor(int codigo, const QString &nombre,
         m_nuevoUsuario->setFocus();
         return;
     }
+    // Another computer of the office made the company on the server: this one only needs its
+    // record.
+    AltaEmpresa alta(Programa::carpeta(), &TFormContrasenaServidor::pedir);
+    bool existente = false;
+    try {
+        CursorEspera espera;
+        existente = alta.tieneEmpresa(s);
+    } catch (const StoreError &e) {
+        return msError(QStringLiteral("No se han podido crear los ficheros de la empresa %1 - %2."
+                                      "\r\r%3")
+                           .arg(codigo)
+                           .arg(nombre, e.message()));
+    }
+    if (existente) {
+        if (!msOK(QStringLiteral("La base de datos %1 del servidor %2 ya tiene los datos de una "
+                                 "empresa (creada desde otro puesto). ¿Desea usarla como la "
+                                 "empresa %3 - %4 en este ordenador? Sus datos no se modifican.")
+                      .arg(s.database, lugarServidor(s))
+                      .arg(codigo)
+                      .arg(nombre)))
+            return;
+        const Empresas::Creacion r = alta.enServidorExistente(codigo, s);
+        if (r.resultado != Empresas::Resultado::Creada)
+            return msError(QStringLiteral("No se ha podido dar de alta la empresa %1 - %2."
+                                          "\r\r%3")
+                               .arg(codigo)
+                               .arg(nombre, r.error));
+        return creada(codigo, nombre);
+    }
     if (!ServicioMensajes::actual().mostrar(
             TipoMensaje::Informacion, QStringLiteral("Información"),
             QStringLiteral("Se van a crear los ficheros de la empresa:\r\r%1 - %2\r\rEn la base de "
@@ -1244,7 +1273,7 @@ void TFormEmpresas::crearEnServidor(int codigo, const QString &nombre,
     {
         CursorEspera espera;
         Progreso::mostrar(QStringLiteral("Creando empresa, espere por favor..."));
-        r = AltaEmpresa(Programa::carpeta(), &TFormContrasenaServidor::pedir).enServidor(codigo, s);
+        r = alta.enServidor(codigo, s);
         Progreso::cerrar();
     }
     if (r.resultado != Empresas::Resultado::Creada)

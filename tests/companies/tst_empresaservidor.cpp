@@ -190,6 +190,59 @@ private Q_SLOTS:
         QVERIFY(!tarde.isOpen());
     }
 
+    // A second computer of the office takes the company another one made on the server: only
+    // its own registry record is written; a database without a company is refused.
+    void serverCompanyMadeElsewhereIsJoined() {
+        SERVIDOR(s);
+        const ServerParams p = params(s, QStringLiteral("velmora_compartida"));
+        registrar(5, QStringLiteral("PRIMER PUESTO"));
+        QVERIFY(AltaEmpresa(programa->carpeta()).enServidor(5, p).resultado ==
+                Empresas::Resultado::Creada);
+        {
+            Connection c(QStringLiteral("PRIMERO"));
+            c.setServer(p);
+            c.open();
+            ProgramaTemporal::insertar(c, QStringLiteral("cliente.DB"), {{"Apellidos", "UNO"}});
+        }
+
+        ProgramaTemporal otro;
+        {
+            auto reg = Carpetas::registro(otro.carpeta());
+            ProgramaTemporal::insertar(*reg, QStringLiteral("empresas.db"),
+                                       {{"Id", 2}, {"NombreEmpresa", "SEGUNDO"}, {"Ficheros", 0}});
+        }
+        AltaEmpresa alta(otro.carpeta());
+        QVERIFY(alta.tieneEmpresa(p));
+        // Creating it anew is refused: the data are there.
+        QVERIFY(alta.enServidor(2, p).resultado != Empresas::Resultado::Creada);
+        const Empresas::Creacion r = alta.enServidorExistente(2, p);
+        QVERIFY2(r.resultado == Empresas::Resultado::Creada, qPrintable(r.error));
+        auto reg = Carpetas::registro(otro.carpeta());
+        const QVariantMap fila = ProgramaTemporal::fila(
+            *reg, QStringLiteral("SELECT Ficheros, BaseDatos, Ruta FROM empresas WHERE Id = 2"));
+        QCOMPARE(fila.value("Ficheros").toInt(), 1);
+        QCOMPARE(fila.value("BaseDatos").toString(), p.database);
+        QVERIFY(fila.value("Ruta").toString().isEmpty());
+        Connection c(QStringLiteral("SEGUNDO"));
+        c.setServer(p);
+        c.open();
+        QCOMPARE(ProgramaTemporal::fila(c, "SELECT count(*) AS n FROM cliente").value("n"),
+                 QVariant(qint64(1)));
+        c.close();
+
+        // An empty database is no company to take.
+        const ServerParams vacia = params(s, QStringLiteral("velmora_sin_empresa"));
+        QVERIFY(s->crearBase(vacia.database));
+        QVERIFY(!alta.tieneEmpresa(vacia));
+        registrar(6, QStringLiteral("SIN DATOS"));
+        const Empresas::Creacion sin =
+            AltaEmpresa(programa->carpeta()).enServidorExistente(6, vacia);
+        QVERIFY(sin.resultado != Empresas::Resultado::Creada);
+        QVERIFY2(sin.error.contains(QStringLiteral("no tiene los datos de ninguna empresa")),
+                 qPrintable(sin.error));
+        QCOMPARE(registro(6).value("Ficheros").toInt(), 0);
+    }
+
     void serverCreationRefusals_data() {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("caso");
