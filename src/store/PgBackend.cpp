@@ -823,6 +823,55 @@ void PgStatement::bind(int position, const QVariant &v) {
         m_values[i] = v.toString().toUtf8();
 }
 
+namespace {
+
+// The savepoint, a write and the savepoint's release sent together, so that a write inside a
+// transaction costs one round trip to the server and not three. Returns the write's own result
+// (an error result when it failed, the savepoint then rolled back); null when the connection
+// gave no result at all.
+PGresult *execGuarded(PGconn *conn, const QByteArray &name, int count, const char *const *values) {
+    static const char *const kSavepoint = "SAVEPOINT velmora_orden";
+    static const char *const kRelease = "RELEASE SAVEPOINT velmora_orden";
+    if (!PQenterPipelineMode(conn))
+        return nullptr;
+    const bool sent =
+        PQsendQueryParams(conn, kSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        PQsendQueryPrepared(conn, name.constData(), count, values, nullptr, nullptr, 0) &&
+        PQsendQueryParams(conn, kRelease, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        PQpipelineSync(conn);
+    PGresult *results[3] = {nullptr, nullptr, nullptr};
+    if (sent) {
+        // Each command's results end with a null; the sync's result comes last.
+        for (PGresult *&r : results) {
+            r = PQgetResult(conn);
+            if (!r)
+                break;
+            while (PGresult *more = PQgetResult(conn))
+                PQclear(more);
+        }
+        if (results[2]) {
+            if (PGresult *sync = PQgetResult(conn))
+                PQclear(sync);
+        }
+    }
+    PQexitPipelineMode(conn);
+    PGresult *own = results[1];
+    const bool failed =
+        !own || (PQresultStatus(own) != PGRES_TUPLES_OK && PQresultStatus(own) != PGRES_COMMAND_OK);
+    if (results[0])
+        PQclear(results[0]);
+    if (results[2])
+        PQclear(results[2]);
+    if (failed && PQtransactionStatus(conn) == PQTRANS_INERROR) {
+        PGresult *back = PQexec(conn, "ROLLBACK TO SAVEPOINT velmora_orden; "
+                                      "RELEASE SAVEPOINT velmora_orden");
+        PQclear(back);
+    }
+    return own;
+}
+
+} // namespace
+
 void PgStatement::run() {
     QVector<const char *> values(m_sql.parameters);
     for (int i = 0; i < m_sql.parameters; ++i)
@@ -830,29 +879,20 @@ void PgStatement::run() {
     PGconn *conn = m_session->conn();
     // Inside a transaction a failed statement must not spoil the rest of it, as on the
     // embedded engine: a write runs in a savepoint of its own.
-    const bool guarded = m_sql.writes && m_session->inTransaction();
-    if (guarded)
-        m_session->execRaw("SAVEPOINT velmora_orden");
-    PGresult *r = PQexecPrepared(conn, m_name.constData(), m_sql.parameters, values.constData(),
-                                 nullptr, nullptr, 0);
-    const ExecStatusType st = PQresultStatus(r);
+    PGresult *r = m_sql.writes && m_session->inTransaction()
+                      ? execGuarded(conn, m_name, m_sql.parameters, values.constData())
+                      : PQexecPrepared(conn, m_name.constData(), m_sql.parameters,
+                                       values.constData(), nullptr, nullptr, 0);
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         try {
             throwPgError(conn, r, m_text);
         } catch (...) {
-            PQclear(r);
-            if (guarded && PQtransactionStatus(conn) == PQTRANS_INERROR) {
-                try {
-                    m_session->execRaw("ROLLBACK TO SAVEPOINT velmora_orden; "
-                                       "RELEASE SAVEPOINT velmora_orden");
-                } catch (...) {
-                }
-            }
+            if (r)
+                PQclear(r);
             throw;
         }
     }
-    if (guarded)
-        m_session->execRaw("RELEASE SAVEPOINT velmora_orden");
     m_session->changes = QByteArray(PQcmdTuples(r)).toInt();
     m_result = r;
     m_row = -1;
