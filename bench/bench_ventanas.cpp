@@ -119,8 +119,9 @@ public:
                 if (const auto *n = std::get_if<sqlite3_int64>(&valores[i]))
                     sqlite3_bind_int64(m_st, int(i + 1), *n);
                 else {
+                    // Copied: the caller's values may be gone before the statement steps.
                     const std::string &t = std::get<std::string>(valores[i]);
-                    sqlite3_bind_text(m_st, int(i + 1), t.data(), int(t.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(m_st, int(i + 1), t.data(), int(t.size()), SQLITE_TRANSIENT);
                 }
             }
             return;
@@ -468,10 +469,14 @@ struct RejillaPlana {
 const char *const kTodosEnOrden = "SELECT rowid FROM portes ORDER BY Numero, rowid";
 
 RejillaPlana abrirPlano() {
+    // The total panel shows every haul's count and sum as the window opens; its count is also
+    // the record count of the position.
     {
-        Plana st("SELECT COUNT(*) FROM portes");
-        if (st.paso())
+        Plana st("SELECT COUNT(*), TOTAL(Precio) FROM portes");
+        if (st.paso()) {
             benchmark::DoNotOptimize(st.entero(0));
+            benchmark::DoNotOptimize(st.texto(1));
+        }
     }
     const PortePlano actual = leerPorte(
         std::string("SELECT ") + kColumnasPortes + " FROM portes ORDER BY Numero, rowid", {});

@@ -523,6 +523,8 @@ QWidget *VentanaRegistro::crearLista() {
     m_rejilla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rejilla->verticalHeader()->setDefaultSectionSize(m_rejilla->fontMetrics().height() + 6);
     m_rejilla->verticalHeader()->hide();
+    // Widening a column to its values measures the rows of about two screens, not a thousand.
+    m_rejilla->verticalHeader()->setResizeContentsPrecision(100);
     m_rejilla->setToolTip(m_decl.ayudaRejilla);
     m_rejilla->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_rejilla, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
