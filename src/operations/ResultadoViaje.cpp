@@ -10,6 +10,7 @@
 #include "store/Transaction.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QVariant>
 #include <cmath>
@@ -55,44 +56,54 @@ const QString kSinImporte =
     QStringLiteral("((Importe IS NULL OR Importe = 0) AND Precio <> 0 AND Litros <> 0)");
 
 // The trip's driver is the one whose NIF has the key of the trip's, however either is written.
+const QString kColumnasLeerViaje =
+    QStringLiteral("v.NumViaje, v.MatricTractor, v.FechaSalida, v.FechaLlegada, v.NumDias, "
+                   "v.Kmsalida, v.Kmllegada, v.KmtTotales, v.NumPorte, v.CondCIF, %1, %2, "
+                   "(SELECT COALESCE(SUM(Precio), 0) FROM portes WHERE Numero = v.NumPorte), "
+                   "(SELECT COALESCE(SUM(Precio), 0) FROM reportes WHERE Numero = v.NumPorte)");
+const QString kConductor = QStringLiteral("LEFT JOIN Camioner c ON %1 = %2")
+                               .arg(IdentityNumber::sqlKey(QStringLiteral("c.CIF")),
+                                    IdentityNumber::sqlKey(QStringLiteral("v.CondCIF")));
 const QString kLeerViaje =
-    QStringLiteral(
-        "SELECT v.NumViaje, v.MatricTractor, v.FechaSalida, v.FechaLlegada, v.NumDias, "
-        "v.Kmsalida, v.Kmllegada, v.KmtTotales, v.NumPorte, v.CondCIF, c.PtsKm, c.SueldoBase, "
-        "(SELECT COALESCE(SUM(Precio), 0) FROM portes WHERE Numero = v.NumPorte), "
-        "(SELECT COALESCE(SUM(Precio), 0) FROM reportes WHERE Numero = v.NumPorte) "
-        "FROM viaje v LEFT JOIN Camioner c ON %1 = %2 WHERE v.rowid = :fila")
-        .arg(IdentityNumber::sqlKey(QStringLiteral("c.CIF")),
-             IdentityNumber::sqlKey(QStringLiteral("v.CondCIF")));
+    QStringLiteral("SELECT %1 FROM viaje v %2 WHERE v.rowid = :fila")
+        .arg(kColumnasLeerViaje.arg(QStringLiteral("c.PtsKm"), QStringLiteral("c.SueldoBase")),
+             kConductor);
 
 // A number box left empty under the mask "000000/00" still holds its slash.
 bool sinNumero(const QString &numero) {
     return QString(numero).remove(QLatin1Char('/')).remove(QLatin1Char('_')).trimmed().isEmpty();
 }
 
+// The trip's columns of kLeerViaje, read from column `c` on.
+Viaje viajeDe(const Statement &st, int c) {
+    Viaje v;
+    v.numViaje = st.column(c).toString();
+    const QString tractor = st.column(c + 1).toString();
+    if (!tractor.isEmpty())
+        v.tractor = tractor;
+    v.salida = st.columnAs(c + 2, FieldType::Date).toDate();
+    v.llegada = st.columnAs(c + 3, FieldType::Date).toDate();
+    v.numDias = int(st.columnInt64(c + 4));
+    v.kmSalida = st.columnDouble(c + 5);
+    v.kmLlegada = st.columnDouble(c + 6);
+    v.kmtTotales = st.columnDouble(c + 7);
+    if (!sinNumero(st.column(c + 8).toString()))
+        v.ingresos = st.columnDouble(c + 12) + st.columnDouble(c + 13);
+    if (!st.column(c + 9).toString().isEmpty()) {
+        v.ptsKm = st.columnDouble(c + 10);
+        v.sueldoBase = st.columnDouble(c + 11);
+    }
+    return v;
+}
+constexpr int kColumnasViaje = 14;
+
 Viaje leerViaje(Connection &db, qint64 fila) {
     Statement &st = db.cached(kLeerViaje);
     st.bind(QStringLiteral(":fila"), fila);
     if (!st.step())
         throw StoreError(StoreError::NotFound, QStringLiteral("No existe el viaje."));
-    Viaje v;
+    Viaje v = viajeDe(st, 0);
     v.fila = fila;
-    v.numViaje = st.column(0).toString();
-    const QString tractor = st.column(1).toString();
-    if (!tractor.isEmpty())
-        v.tractor = tractor;
-    v.salida = st.columnAs(2, FieldType::Date).toDate();
-    v.llegada = st.columnAs(3, FieldType::Date).toDate();
-    v.numDias = int(st.columnInt64(4));
-    v.kmSalida = st.columnDouble(5);
-    v.kmLlegada = st.columnDouble(6);
-    v.kmtTotales = st.columnDouble(7);
-    if (!sinNumero(st.column(8).toString()))
-        v.ingresos = st.columnDouble(12) + st.columnDouble(13);
-    if (!st.column(9).toString().isEmpty()) {
-        v.ptsKm = st.columnDouble(10);
-        v.sueldoBase = st.columnDouble(11);
-    }
     st.reset();
     return v;
 }
@@ -138,6 +149,45 @@ public:
         m_alinear = QStringLiteral("UPDATE %1 SET %2Matricula = :matricula, Mes = :mes, "
                                    "Ano = :ano WHERE NumViaje = :viaje AND %3")
                         .arg(tabla, rellenar, pendiente);
+        m_agrupar =
+            QStringLiteral(
+                "SELECT NumViaje, COALESCE(SUM(%1), 0) AS importe, COALESCE(SUM(%2), 0) AS litros, "
+                "COALESCE(SUM(%3), 0) AS sinimporte, COUNT(*) AS n, "
+                "COUNT(NULLIF(Matricula, '')) AS nmat, MIN(NULLIF(Matricula, '')) AS minmat, "
+                "MAX(NULLIF(Matricula, '')) AS maxmat, COUNT(Mes) AS nmes, MIN(Mes) AS minmes, "
+                "MAX(Mes) AS maxmes, COUNT(Ano) AS nano, MIN(Ano) AS minano, MAX(Ano) AS maxano "
+                "FROM %4 GROUP BY NumViaje")
+                .arg(importe, combustible ? QStringLiteral("Litros") : QStringLiteral("0"),
+                     combustible ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(kSinImporte)
+                                 : QStringLiteral("0"),
+                     tabla);
+    }
+
+    // Every trip's lines of this table in one row per trip, for a join with the trips: the
+    // sums, and what tells whether any line may be misaligned.
+    QString agrupadas() const { return m_agrupar; }
+    static constexpr int kColumnasAgrupadas = 13;
+
+    // A trip's row of agrupadas() read from column `c` on: its sums, and a line count that is
+    // not zero when some line may be misaligned or without amount (alinear() then writes only
+    // those that are).
+    static Lineas leerAgrupadas(const Statement &st, int c, const Destino &d) {
+        Lineas l;
+        l.importe = st.columnDouble(c);
+        l.litros = st.columnDouble(c + 1);
+        const qint64 n = st.columnInt64(c + 3);
+        if (n == 0)
+            return l;
+        const auto igual = [&](int desde, const QVariant &valor) {
+            if (valor.isNull())
+                return st.columnInt64(desde) == 0;
+            return st.columnInt64(desde) == n && st.column(desde + 1) == valor &&
+                   st.column(desde + 2) == valor;
+        };
+        const bool alineadas = st.columnInt64(c + 2) == 0 && igual(c + 4, d.matricula) &&
+                               igual(c + 7, qint64(d.mes)) && igual(c + 10, qint64(d.ano));
+        l.pendientes = alineadas ? 0 : int(n);
+        return l;
     }
 
     QString tabla() const { return m_tabla; }
@@ -174,6 +224,7 @@ private:
     QString m_tabla;
     QString m_sumar;
     QString m_alinear;
+    QString m_agrupar;
 };
 
 const Costes &autopistas() {
@@ -280,24 +331,92 @@ CalculoViaje ResultadoViaje::calcularFila(qint64 rowid) {
 
 RecalcularViajes::RecalcularViajes(TDatos &datos) : m_db(*datos.db) {}
 
+namespace {
+
+// Every trip with what its result needs, its lines summed table by table, in one read.
+QString leerTodos() {
+    // The drivers' rates are joined by the caller: a join on the identity key would compare
+    // every trip with every driver.
+    QString columnas = QStringLiteral("v.rowid, ") +
+                       kColumnasLeerViaje.arg(QStringLiteral("0"), QStringLiteral("0"));
+    QString uniones;
+    const QString alias[] = {QStringLiteral("a"), QStringLiteral("g"), QStringLiteral("o")};
+    const Costes *tablas[] = {&autopistas(), &combustible(), &otrosGastos()};
+    for (int i = 0; i < 3; ++i) {
+        for (const char *c : {"importe", "litros", "sinimporte", "n", "nmat", "minmat", "maxmat",
+                              "nmes", "minmes", "maxmes", "nano", "minano", "maxano"})
+            columnas += QStringLiteral(", %1.%2").arg(alias[i], QLatin1String(c));
+        uniones += QStringLiteral(" LEFT JOIN (%1) %2 ON %2.NumViaje = v.NumViaje")
+                       .arg(tablas[i]->agrupadas(), alias[i]);
+    }
+    return QStringLiteral("SELECT %1 FROM viaje v%2 ORDER BY v.NumViaje, v.rowid")
+        .arg(columnas, uniones);
+}
+
+struct Tarifas {
+    double ptsKm = 0;
+    double sueldoBase = 0;
+};
+
+// Each driver's rates by the key of his NIF; the first driver stored wins, as in a trip's own
+// read.
+QHash<QString, Tarifas> leerTarifas(Connection &db) {
+    QHash<QString, Tarifas> tarifas;
+    Statement &st =
+        db.cached(QStringLiteral("SELECT CIF, PtsKm, SueldoBase FROM Camioner ORDER BY rowid"));
+    while (st.step()) {
+        const QString clave = IdentityNumber::key(st.column(0).toString());
+        if (!clave.isEmpty() && !tarifas.contains(clave))
+            tarifas.insert(clave, {st.columnDouble(1), st.columnDouble(2)});
+    }
+    st.reset();
+    return tarifas;
+}
+
+struct ViajeConLineas {
+    Viaje viaje;
+    Lineas lineas[3];
+};
+
+} // namespace
+
 RecalcularViajes::Resumen RecalcularViajes::ejecutar() {
     Resumen resumen;
     // Run again from the start when another computer's work conflicts with it: nothing of the
     // failed attempt is kept, and a trip that cannot be calculated is told only once.
     QSet<QString> contados;
+    const Costes *tablas[] = {&autopistas(), &combustible(), &otrosGastos()};
     Transaction::run(m_db, [&] {
         resumen = Resumen();
-        std::vector<qint64> filas;
-        Statement &st =
-            m_db.cached(QStringLiteral("SELECT rowid FROM viaje ORDER BY NumViaje, rowid"));
-        while (st.step())
-            filas.push_back(st.columnInt64(0));
+        // One read for every trip: on a database server a read per trip would wait for the
+        // server as many times as there are trips.
+        const QHash<QString, Tarifas> tarifas = leerTarifas(m_db);
+        std::vector<ViajeConLineas> viajes;
+        Statement &st = m_db.cached(leerTodos());
+        while (st.step()) {
+            ViajeConLineas t;
+            t.viaje = viajeDe(st, 1);
+            t.viaje.fila = st.columnInt64(0);
+            const auto conductor = tarifas.constFind(IdentityNumber::key(st.column(10).toString()));
+            if (conductor != tarifas.cend() && !st.column(10).toString().isEmpty()) {
+                t.viaje.ptsKm = conductor->ptsKm;
+                t.viaje.sueldoBase = conductor->sueldoBase;
+            }
+            if (comprobarFechas(t.viaje).correcto()) {
+                const Destino d{t.viaje.tractor, t.viaje.llegada.month(), t.viaje.llegada.year()};
+                for (int i = 0; i < 3; ++i)
+                    t.lineas[i] = Costes::leerAgrupadas(
+                        st, 1 + kColumnasViaje + i * Costes::kColumnasAgrupadas, d);
+            }
+            viajes.push_back(std::move(t));
+        }
         st.reset();
-        resumen.total = int(filas.size());
+        resumen.total = int(viajes.size());
         for (int i = 0; i < resumen.total; ++i) {
             if (progreso)
                 progreso(i + 1, resumen.total);
-            const Viaje v = leerViaje(m_db, filas[size_t(i)]);
+            const ViajeConLineas &t = viajes[size_t(i)];
+            const Viaje &v = t.viaje;
             const CalculoViaje fechas = comprobarFechas(v);
             if (!fechas.correcto()) {
                 resumen.fallos.append({v.numViaje, fechas.mensaje});
@@ -307,7 +426,11 @@ RecalcularViajes::Resumen RecalcularViajes::ejecutar() {
                 }
                 continue;
             }
-            calcularYGuardar(m_db, v);
+            const Destino destino{v.tractor, v.llegada.month(), v.llegada.year()};
+            for (int k = 0; k < 3; ++k)
+                if (t.lineas[k].pendientes > 0)
+                    tablas[k]->alinear(m_db, v.numViaje, destino);
+            guardarViaje(m_db, v.fila, resultado(v, t.lineas[0], t.lineas[1], t.lineas[2]));
             ++resumen.calculados;
         }
     });

@@ -285,9 +285,16 @@ private Q_SLOTS:
                      QVariantList{importeLinea});
     }
 
+    // One trip's result and the run over every trip align the lines alike.
+    void lineasAlineadasConElViaje_data() {
+        QTest::addColumn<bool>("todos");
+        QTest::newRow("un viaje") << false;
+        QTest::newRow("todos los viajes") << true;
+    }
     void lineasAlineadasConElViaje() {
+        QFETCH(bool, todos);
         viajeEjemplo("000001/05");
-        viajeEjemplo("000002/05");
+        viajeEjemplo("000002/05", {{"FechaSalida", QVariant()}});
         insertar("gasautop.DB",
                  {{"NumViaje", "000001/05"}, {"Matricula", "9999ZZZ"}, {"Mes", 12}, {"Ano", 2004}});
         insertar("gascombu.DB", {{"NumViaje", "000001/05"},
@@ -298,8 +305,13 @@ private Q_SLOTS:
         insertar("gasviaje.DB", {{"NumViaje", "000001/05"}, {"Matricula", ""}, {"Importe", 5.0}});
         const QStringList otroViaje = lineas("000002/05");
 
-        ResultadoViaje calculo(*datos);
-        calculo.calcular("000001/05");
+        const auto calcular = [&] {
+            if (todos)
+                RecalcularViajes(*datos).ejecutar();
+            else
+                ResultadoViaje(*datos).calcular("000001/05");
+        };
+        calcular();
         QStringList esperadas;
         for (const char *t :
              {"gasautop", "gasautop", "gascombu", "gascombu", "gascombu", "gasviaje", "gasviaje"})
@@ -310,8 +322,23 @@ private Q_SLOTS:
         // Another tractor and another arrival month move every line with them.
         datos->db->exec("UPDATE viaje SET MatricTractor = '2222BBB', FechaLlegada = '2006-01-02' "
                         "WHERE NumViaje = '000001/05'");
-        calculo.calcular("000001/05");
+        calcular();
         esperadas.replaceInStrings("1111AAA 3 2005", "2222BBB 1 2006");
+        QCOMPARE(lineas("000001/05"), esperadas);
+        QCOMPARE(lineas("000002/05"), otroViaje);
+
+        // One line moved away among aligned ones, and one without its year, come back.
+        datos->db->exec("UPDATE gascombu SET Mes = 7 WHERE NumViaje = '000001/05' AND "
+                        "Importe = 10");
+        datos->db->exec("UPDATE gasviaje SET Ano = NULL WHERE NumViaje = '000001/05' AND "
+                        "Importe = 5");
+        calcular();
+        QCOMPARE(lineas("000001/05"), esperadas);
+
+        // A trip without tractor takes the plates off its lines.
+        datos->db->exec("UPDATE viaje SET MatricTractor = '' WHERE NumViaje = '000001/05'");
+        calcular();
+        esperadas.replaceInStrings("2222BBB 1 2006", "- 1 2006");
         QCOMPARE(lineas("000001/05"), esperadas);
         QCOMPARE(lineas("000002/05"), otroViaje);
     }
