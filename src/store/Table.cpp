@@ -362,7 +362,9 @@ Table::Row Table::readRow(const Statement &st) const {
 // Reading forward keeps its statement open and steps one record at a time as the cursor moves,
 // as a plain query would; anything that moves the cursor elsewhere drops it. The connection
 // may make it let go between calls: the next move reads on from the last record read.
-bool Table::openStream(const SqlCondition &extra) {
+// A server sends a statement's whole result at once: there the stream reads a page, and a
+// cursor reading on asks for pages four times longer each time.
+bool Table::openStream(const SqlCondition &extra, bool readingOn) {
     dropStream();
     SqlCondition where = whereCondition();
     where.append(extra);
@@ -371,6 +373,11 @@ bool Table::openStream(const SqlCondition &extra) {
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.sql;
     sql += QStringLiteral(" ORDER BY ") + orderBy(Dir::Forward);
+    if (m_conn->isPostgres()) {
+        m_streamLimit = readingOn ? std::clamp(m_streamLimit * 4, kPage, 64 * kPage) : kPage;
+        // Written into the text, so that the server plans for so few rows.
+        sql += QStringLiteral(" LIMIT %1").arg(m_streamLimit);
+    }
     auto st = std::make_unique<Statement>(*m_conn, sql);
     st->bindAll(where.binds);
     m_page.clear();
@@ -536,7 +543,7 @@ void Table::next() {
         ++m_idx;
     } else {
         const Row anchor = *cur;
-        if (!openStream(keyCondition(anchor, Cmp::Gt))) {
+        if (!openStream(keyCondition(anchor, Cmp::Gt), true)) {
             // Nothing after it: the cursor stays on the last record.
             m_page = {anchor};
             m_idx = 0;

@@ -119,7 +119,7 @@ private:
     QList<Row> fetch(const SqlCondition &extra, Dir dir, int limit, bool fullOrder = true) const;
     QList<Row> fetchAfter(const Row &anchor, int limit) const;
     Row readRow(const Statement &st) const;
-    bool openStream(const SqlCondition &extra);
+    bool openStream(const SqlCondition &extra, bool readingOn = false);
     bool advanceStream();
     void dropStream();
     void letGo() override;
@@ -162,4 +162,5 @@ private:
     // again.
     bool m_stale = false;
     std::unique_ptr<Statement> m_stream;
+    int m_streamLimit = 0; // rows the server sends per stream
 };
