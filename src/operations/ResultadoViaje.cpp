@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QVariant>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -276,17 +277,90 @@ CalculoViaje resultado(const Viaje &v, const Lineas &autopista, const Lineas &ga
     return r;
 }
 
+// Stores the results of trips, many of them per statement: on a database server every statement
+// waits for the server once, and "Recalcular todos" writes every trip.
+class GuardadoViajes {
+public:
+    explicit GuardadoViajes(Connection &db) : m_db(db) {}
+    void anadir(qint64 fila, const CalculoViaje &r) {
+        m_valores << fila << r.numDias << r.kmtTotales << r.beneficios << r.totalGastos
+                  << r.totalOtrosGastos << r.totalIngresos << r.totalAutopista << r.totalCombustible
+                  << r.totalCosteCamionero << r.consumo << r.ptaLitro << r.totalLitros
+                  << r.porcentajeBeneficio << r.precioKm;
+        if (++m_filas == kLote)
+            escribir();
+    }
+
+    void terminar() {
+        if (m_filas > 0)
+            escribir();
+    }
+
+private:
+    static constexpr int kLote = 256;
+
+    // The first row's casts give the server the columns' types; the others follow them.
+    static QString sql(int filas) {
+        static const char *const campos[] = {"NumDias",
+                                             "KmtTotales",
+                                             "Beneficios",
+                                             "TotalGastos",
+                                             "TotalOtrosGastos",
+                                             "TotalIngresos",
+                                             "TotalAutopista",
+                                             "TotalCombustible",
+                                             "TotalCosteCamionero",
+                                             "Consumo",
+                                             "PtaLitro",
+                                             "TotalLitros",
+                                             "PorcentajeBeneficio",
+                                             "PrecioKm"};
+        QString asignaciones;
+        QString primera = QStringLiteral("(CAST(? AS BIGINT), CAST(? AS INTEGER)");
+        for (int i = 0; i < 14; ++i) {
+            asignaciones += QStringLiteral("%1%2 = w.column%3")
+                                .arg(i ? QStringLiteral(", ") : QString(), QLatin1String(campos[i]))
+                                .arg(i + 2);
+            if (i > 0)
+                primera += QStringLiteral(", CAST(? AS DOUBLE PRECISION)");
+        }
+        primera += QLatin1Char(')');
+        const QString otra =
+            QStringLiteral("(") + QStringLiteral("?, ").repeated(14) + QStringLiteral("?)");
+        QStringList filasSql{primera};
+        for (int i = 1; i < filas; ++i)
+            filasSql << otra;
+        return QStringLiteral("UPDATE viaje SET %1 FROM (VALUES %2) AS w WHERE viaje.rowid = "
+                              "w.column1")
+            .arg(asignaciones, filasSql.join(QStringLiteral(", ")));
+    }
+
+    void escribir() {
+        const QString texto = sql(m_filas);
+        std::unique_ptr<Statement> propia;
+        Statement *st = nullptr;
+        if (m_filas == kLote || m_filas == 1) {
+            st = &m_db.cached(texto);
+        } else {
+            propia = std::make_unique<Statement>(m_db, texto);
+            st = propia.get();
+        }
+        st->bindAll(m_valores);
+        m_valores.clear();
+        m_filas = 0;
+        st->exec();
+        st->reset();
+    }
+
+    Connection &m_db;
+    QVariantList m_valores;
+    int m_filas = 0;
+};
+
 void guardarViaje(Connection &db, qint64 fila, const CalculoViaje &r) {
-    Statement &st = db.cached(QStringLiteral(
-        "UPDATE viaje SET NumDias = ?, KmtTotales = ?, Beneficios = ?, TotalGastos = ?, "
-        "TotalOtrosGastos = ?, TotalIngresos = ?, TotalAutopista = ?, TotalCombustible = ?, "
-        "TotalCosteCamionero = ?, Consumo = ?, PtaLitro = ?, TotalLitros = ?, "
-        "PorcentajeBeneficio = ?, PrecioKm = ? WHERE rowid = ?"));
-    st.bindAll({r.numDias, r.kmtTotales, r.beneficios, r.totalGastos, r.totalOtrosGastos,
-                r.totalIngresos, r.totalAutopista, r.totalCombustible, r.totalCosteCamionero,
-                r.consumo, r.ptaLitro, r.totalLitros, r.porcentajeBeneficio, r.precioKm, fila});
-    st.exec();
-    st.reset();
+    GuardadoViajes g(db);
+    g.anadir(fila, r);
+    g.terminar();
 }
 
 // A trip whose dates passed the checks: its lines and its results, written inside the caller's
@@ -412,6 +486,7 @@ RecalcularViajes::Resumen RecalcularViajes::ejecutar() {
         }
         st.reset();
         resumen.total = int(viajes.size());
+        GuardadoViajes guardado(m_db);
         for (int i = 0; i < resumen.total; ++i) {
             if (progreso)
                 progreso(i + 1, resumen.total);
@@ -430,9 +505,10 @@ RecalcularViajes::Resumen RecalcularViajes::ejecutar() {
             for (int k = 0; k < 3; ++k)
                 if (t.lineas[k].pendientes > 0)
                     tablas[k]->alinear(m_db, v.numViaje, destino);
-            guardarViaje(m_db, v.fila, resultado(v, t.lineas[0], t.lineas[1], t.lineas[2]));
+            guardado.anadir(v.fila, resultado(v, t.lineas[0], t.lineas[1], t.lineas[2]));
             ++resumen.calculados;
         }
+        guardado.terminar();
     });
     return resumen;
 }

@@ -4,6 +4,7 @@
 #include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/TDatos.h"
+#include "store/Transaction.h"
 
 #include <QDate>
 #include <QTest>
@@ -438,6 +439,33 @@ private Q_SLOTS:
         QCOMPARE(lineas("000002/05"), sinFecha);
         QCOMPARE(columna("SELECT Importe FROM gascombu WHERE NumViaje = '000002/05'"),
                  (QVariantList{QVariant(), QVariant()}));
+    }
+
+    // More trips than one statement stores: every trip gets its own figures.
+    void recalcularMuchosViajes() {
+        const int n = 600;
+        {
+            Transaction tx(*datos->db);
+            for (int i = 0; i < n; ++i)
+                insertar("viaje.DB",
+                         {{"NumViaje", QStringLiteral("%1/06").arg(i, 6, 10, QChar('0'))},
+                          {"FechaSalida", QDate(2006, 1, 1)},
+                          {"FechaLlegada", QDate(2006, 1, 1).addDays(i % 30)},
+                          {"Kmsalida", 1000.0},
+                          {"Kmllegada", 1000.0 + i}});
+            tx.commit();
+        }
+        QCOMPARE(RecalcularViajes(*datos).ejecutar().calculados, n);
+        Statement st(
+            *datos->db,
+            QStringLiteral("SELECT NumViaje, NumDias, KmtTotales FROM viaje ORDER BY NumViaje"));
+        int i = 0;
+        for (; st.step(); ++i) {
+            QCOMPARE(st.column(0).toString(), QStringLiteral("%1/06").arg(i, 6, 10, QChar('0')));
+            QCOMPARE(st.column(1).toInt(), std::max(1, i % 30));
+            QCOMPARE(st.column(2).toDouble(), double(i));
+        }
+        QCOMPARE(i, n);
     }
 
     void recalcularConErrorDeshaceTodo() {
