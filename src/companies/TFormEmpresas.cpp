@@ -1058,7 +1058,14 @@ void TFormEmpresas::crearFicheros() {
     // A record just typed is stored first; without its files it stops there, on the import tab,
     // where the data to import are chosen.
     const bool pendiente = m_empresas->isEditing();
-    if (!grabar() || (pendiente && !m_empresas->value(QStringLiteral("Ficheros")).toBool()))
+    // Storing the record proposes a server for it: what the user typed for the new company's
+    // data stays.
+    const bool tecleadoEnServidor = m_enServidor->isChecked();
+    const ServerParams tecleado = servidorPropuesto();
+    const bool grabada = grabar();
+    if (pendiente && !enServidor(*m_empresas))
+        fijarDestino(tecleadoEnServidor, tecleado);
+    if (!grabada || (pendiente && !m_empresas->value(QStringLiteral("Ficheros")).toBool()))
         return;
     const int codigo = m_empresas->value(QStringLiteral("Id")).toInt();
     const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();

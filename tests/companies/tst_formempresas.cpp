@@ -31,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,6 +292,41 @@ private Q_SLOTS:
         QCOMPARE(principal->ajustes.facturaPapelBlanco, 1); // a new company: plain paper
         QCOMPARE(IniFile(programa->ini()).readString("Aplicacion", "Usuario", ""),
                  QStringLiteral("LUIS"));
+    }
+
+    // The first "Crear ficheros e importar datos" of a new record stores it: the server the
+    // user typed for its data stays in the boxes for the second.
+    void typedServerSurvivesStoringTheNewRecord() {
+        abrirSiete();
+        MensajesGuionizados mensajes;
+        auto f = ventana();
+        f->nuevaEmpresa();
+        Table *t = f->empresas();
+        const QVariantMap valores{{"Id", 9},
+                                  {"NombreEmpresa", "NUEVE"},
+                                  {"FechaAlta", QDate(2026, 1, 1)},
+                                  {"FechaBaja", QDate(2026, 12, 31)},
+                                  {"Moneda", "Euros"},
+                                  {"Cambio", 1},
+                                  {"Usuario", "LUIS"}};
+        for (auto it = valores.begin(); it != valores.end(); ++it)
+            t->setValue(it.key(), it.value());
+        ServerParams p;
+        p.host = QStringLiteral("/tmp/oficina");
+        p.port = 5433;
+        p.database = QStringLiteral("transportes_oficina");
+        p.user = QStringLiteral("clara");
+        f->fijarDestino(true, p);
+        mensajes.esperar(T::Informacion); // the files are still to be created
+        f->crearFicheros();
+        QCOMPARE(mensajes.pendientes(), 0);
+        QCOMPARE(enRegistro("NombreEmpresa", 9).toString(), QStringLiteral("NUEVE"));
+        QVERIFY(f->findChild<QRadioButton *>("REnServidor")->isChecked());
+        for (const auto &[caja, texto] : {std::pair{"TxtNuevoServidor", "/tmp/oficina"},
+                                          {"TxtNuevoPuerto", "5433"},
+                                          {"TxtNuevaBase", "transportes_oficina"},
+                                          {"TxtNuevoUsuario", "clara"}})
+            QCOMPARE(f->findChild<QLineEdit *>(caja)->text(), QString::fromUtf8(texto));
     }
 
     // Refused before any file is touched: the open company, the same company as source, and a
