@@ -286,6 +286,14 @@ TFormEmpresas::TFormEmpresas(std::function<bool()> abrirEmpresa, QWidget *parent
             padre, m_empresas->value(QStringLiteral("NombreEmpresa")).toString(), propuesto);
     };
 
+    // A company being added keeps the server typed for its data once stored, instead of the
+    // proposal a stored record gets.
+    connect(m_empresas, &DataSet::beforePost, this, [this] {
+        if (m_empresas->state() == DataSet::Insert)
+            m_tecleado = {
+                m_enServidor->isChecked() ? m_empresas->value(QStringLiteral("Id")).toInt() : -1,
+                servidorPropuesto()};
+    });
     connect(m_empresas, &DataSet::afterScroll, this, &TFormEmpresas::alMoverse);
     connect(m_empresas, &DataSet::afterRefresh, this, &TFormEmpresas::alMoverse);
     connect(m_empresas, &DataSet::afterOpen, this, &TFormEmpresas::alMoverse);
@@ -670,6 +678,8 @@ void TFormEmpresas::proponerServidor() {
     if (!m_nuevaBase || !m_empresas->isActive() || m_empresas->isEmpty())
         return;
     ServerParams s = Empresas::servidorDe(*m_empresas);
+    if (!s.isSet() && m_empresas->value(QStringLiteral("Id")).toInt() == m_tecleado.id)
+        return fijarDestino(true, m_tecleado.servidor);
     if (!s.isSet()) {
         // What most offices type: the server on this computer, one database per company.
         s.host = m_nuevoServidor->text().trimmed().isEmpty() ? QStringLiteral("localhost")
@@ -1058,14 +1068,7 @@ void TFormEmpresas::crearFicheros() {
     // A record just typed is stored first; without its files it stops there, on the import tab,
     // where the data to import are chosen.
     const bool pendiente = m_empresas->isEditing();
-    // Storing the record proposes a server for it: what the user typed for the new company's
-    // data stays.
-    const bool tecleadoEnServidor = m_enServidor->isChecked();
-    const ServerParams tecleado = servidorPropuesto();
-    const bool grabada = grabar();
-    if (pendiente && !enServidor(*m_empresas))
-        fijarDestino(tecleadoEnServidor, tecleado);
-    if (!grabada || (pendiente && !m_empresas->value(QStringLiteral("Ficheros")).toBool()))
+    if (!grabar() || (pendiente && !m_empresas->value(QStringLiteral("Ficheros")).toBool()))
         return;
     const int codigo = m_empresas->value(QStringLiteral("Id")).toInt();
     const QString nombre = m_empresas->value(QStringLiteral("NombreEmpresa")).toString();

@@ -149,6 +149,12 @@ private:
     QLineEdit *m_nuevoServidor = nullptr;
     QLineEdit *m_nuevoPuerto = nullptr;
     QLineEdit *m_nuevaBase = nullptr;
+    // The last record added with its data to go to a server, and the server as typed before
+    // storing it.
+    struct Tecleado {
+        int id = -1;
+        ServerParams servidor;
+    } m_tecleado;
     QLineEdit *m_nuevoUsuario = nullptr;
     QHash<int, QPair<CajaFecha *, CajaFecha *>> m_periodos;
     bool m_preparada = false;

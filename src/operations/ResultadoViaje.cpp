@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 #include <QVariant>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -75,6 +76,8 @@ bool sinNumero(const QString &numero) {
     return QString(numero).remove(QLatin1Char('/')).remove(QLatin1Char('_')).trimmed().isEmpty();
 }
 
+constexpr int kColumnaCondCIF = 9; // among the trip's columns of kLeerViaje
+
 // The trip's columns of kLeerViaje, read from column `c` on.
 Viaje viajeDe(const Statement &st, int c) {
     Viaje v;
@@ -90,7 +93,7 @@ Viaje viajeDe(const Statement &st, int c) {
     v.kmtTotales = st.columnDouble(c + 7);
     if (!sinNumero(st.column(c + 8).toString()))
         v.ingresos = st.columnDouble(c + 12) + st.columnDouble(c + 13);
-    if (!st.column(c + 9).toString().isEmpty()) {
+    if (!st.column(c + kColumnaCondCIF).toString().isEmpty()) {
         v.ptsKm = st.columnDouble(c + 10);
         v.sueldoBase = st.columnDouble(c + 11);
     }
@@ -167,12 +170,13 @@ public:
     // Every trip's lines of this table in one row per trip, for a join with the trips: the
     // sums, and what tells whether any line may be misaligned.
     QString agrupadas() const { return m_agrupar; }
-    static constexpr int kColumnasAgrupadas = 13;
+    static constexpr int kColumnasAgrupadas = 14; // NumViaje first
 
     // A trip's row of agrupadas() read from column `c` on: its sums, and a line count that is
     // not zero when some line may be misaligned or without amount (alinear() then writes only
     // those that are).
     static Lineas leerAgrupadas(const Statement &st, int c, const Destino &d) {
+        ++c; // past NumViaje
         Lineas l;
         l.importe = st.columnDouble(c);
         l.litros = st.columnDouble(c + 1);
@@ -239,6 +243,11 @@ const Costes &combustible() {
 const Costes &otrosGastos() {
     static const Costes c(QStringLiteral("gasviaje"), false);
     return c;
+}
+
+// The trip's toll, fuel and other-cost lines, in the order of a result's arguments.
+std::array<const Costes *, 3> tablasDeLineas() {
+    return {&autopistas(), &combustible(), &otrosGastos()};
 }
 
 CalculoViaje resultado(const Viaje &v, const Lineas &autopista, const Lineas &gasoil,
@@ -357,25 +366,33 @@ private:
     int m_filas = 0;
 };
 
-void guardarViaje(Connection &db, qint64 fila, const CalculoViaje &r) {
-    GuardadoViajes g(db);
-    g.anadir(fila, r);
-    g.terminar();
+Destino destinoDe(const Viaje &v) {
+    return {v.tractor, v.llegada.month(), v.llegada.year()};
+}
+
+// A trip whose dates passed the checks, with its lines summed: the lines that need it are
+// aligned with the trip and its results go to `guardado`, inside the caller's transaction.
+CalculoViaje alinearYGuardar(Connection &db, const Viaje &v, const Lineas (&lineas)[3],
+                             GuardadoViajes &guardado) {
+    const auto tablas = tablasDeLineas();
+    for (int i = 0; i < 3; ++i)
+        if (lineas[i].pendientes > 0)
+            tablas[size_t(i)]->alinear(db, v.numViaje, destinoDe(v));
+    const CalculoViaje r = resultado(v, lineas[0], lineas[1], lineas[2]);
+    guardado.anadir(v.fila, r);
+    return r;
 }
 
 // A trip whose dates passed the checks: its lines and its results, written inside the caller's
 // transaction.
 CalculoViaje calcularYGuardar(Connection &db, const Viaje &v) {
-    const Destino destino{v.tractor, v.llegada.month(), v.llegada.year()};
-    const Costes *tablas[] = {&autopistas(), &combustible(), &otrosGastos()};
+    const auto tablas = tablasDeLineas();
     Lineas lineas[3];
-    for (int i = 0; i < 3; ++i) {
-        lineas[i] = tablas[i]->sumar(db, v.numViaje, destino);
-        if (lineas[i].pendientes > 0)
-            tablas[i]->alinear(db, v.numViaje, destino);
-    }
-    const CalculoViaje r = resultado(v, lineas[0], lineas[1], lineas[2]);
-    guardarViaje(db, v.fila, r);
+    for (int i = 0; i < 3; ++i)
+        lineas[i] = tablas[size_t(i)]->sumar(db, v.numViaje, destinoDe(v));
+    GuardadoViajes guardado(db);
+    const CalculoViaje r = alinearYGuardar(db, v, lineas, guardado);
+    guardado.terminar();
     return r;
 }
 
@@ -414,14 +431,12 @@ QString leerTodos() {
     QString columnas = QStringLiteral("v.rowid, ") +
                        kColumnasLeerViaje.arg(QStringLiteral("0"), QStringLiteral("0"));
     QString uniones;
-    const QString alias[] = {QStringLiteral("a"), QStringLiteral("g"), QStringLiteral("o")};
-    const Costes *tablas[] = {&autopistas(), &combustible(), &otrosGastos()};
-    for (int i = 0; i < 3; ++i) {
-        for (const char *c : {"importe", "litros", "sinimporte", "n", "nmat", "minmat", "maxmat",
-                              "nmes", "minmes", "maxmes", "nano", "minano", "maxano"})
-            columnas += QStringLiteral(", %1.%2").arg(alias[i], QLatin1String(c));
+    const auto tablas = tablasDeLineas();
+    for (size_t i = 0; i < tablas.size(); ++i) {
+        const QString alias = QStringLiteral("l%1").arg(i);
+        columnas += QStringLiteral(", %1.*").arg(alias);
         uniones += QStringLiteral(" LEFT JOIN (%1) %2 ON %2.NumViaje = v.NumViaje")
-                       .arg(tablas[i]->agrupadas(), alias[i]);
+                       .arg(tablas[i]->agrupadas(), alias);
     }
     return QStringLiteral("SELECT %1 FROM viaje v%2 ORDER BY v.NumViaje, v.rowid")
         .arg(columnas, uniones);
@@ -459,7 +474,6 @@ RecalcularViajes::Resumen RecalcularViajes::ejecutar() {
     // Run again from the start when another computer's work conflicts with it: nothing of the
     // failed attempt is kept, and a trip that cannot be calculated is told only once.
     QSet<QString> contados;
-    const Costes *tablas[] = {&autopistas(), &combustible(), &otrosGastos()};
     Transaction::run(m_db, [&] {
         resumen = Resumen();
         // One read for every trip: on a database server a read per trip would wait for the
@@ -471,17 +485,17 @@ RecalcularViajes::Resumen RecalcularViajes::ejecutar() {
             ViajeConLineas t;
             t.viaje = viajeDe(st, 1);
             t.viaje.fila = st.columnInt64(0);
-            const auto conductor = tarifas.constFind(IdentityNumber::key(st.column(10).toString()));
-            if (conductor != tarifas.cend() && !st.column(10).toString().isEmpty()) {
+            const QString cif = st.column(1 + kColumnaCondCIF).toString();
+            const auto conductor = tarifas.constFind(IdentityNumber::key(cif));
+            if (!cif.isEmpty() && conductor != tarifas.cend()) {
                 t.viaje.ptsKm = conductor->ptsKm;
                 t.viaje.sueldoBase = conductor->sueldoBase;
             }
-            if (comprobarFechas(t.viaje).correcto()) {
-                const Destino d{t.viaje.tractor, t.viaje.llegada.month(), t.viaje.llegada.year()};
+            if (comprobarFechas(t.viaje).correcto())
                 for (int i = 0; i < 3; ++i)
                     t.lineas[i] = Costes::leerAgrupadas(
-                        st, 1 + kColumnasViaje + i * Costes::kColumnasAgrupadas, d);
-            }
+                        st, 1 + kColumnasViaje + i * Costes::kColumnasAgrupadas,
+                        destinoDe(t.viaje));
             viajes.push_back(std::move(t));
         }
         st.reset();
@@ -501,11 +515,7 @@ RecalcularViajes::Resumen RecalcularViajes::ejecutar() {
                 }
                 continue;
             }
-            const Destino destino{v.tractor, v.llegada.month(), v.llegada.year()};
-            for (int k = 0; k < 3; ++k)
-                if (t.lineas[k].pendientes > 0)
-                    tablas[k]->alinear(m_db, v.numViaje, destino);
-            guardado.anadir(v.fila, resultado(v, t.lineas[0], t.lineas[1], t.lineas[2]));
+            alinearYGuardar(m_db, v, t.lineas, guardado);
             ++resumen.calculados;
         }
         guardado.terminar();
